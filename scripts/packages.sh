@@ -1,0 +1,24 @@
+# Sourced by the scripts: makes sure the Debian packages the build needs are
+# there, installing the missing ones when run as root.
+
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db"
+
+zk_ensure_packages() {
+  local missing=""
+  for package in $zk_packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $package"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing the missing packages:$missing"
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null ||
+      { echo "apt-get could not install:$missing" >&2; return 1; }
+  else
+    echo "Some packages the build needs are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y$missing" >&2
+    return 1
+  fi
+}

@@ -1,0 +1,19 @@
+// zkmenu: the master menu in front of the game and its two companion
+// programs, run in the game's directory.
+
+#include <cstdio>
+#include <string>
+
+#include "menu/menu.h"
+#include "platform/terminal.h"
+
+int main() {
+  std::string error;
+  if (!zk::start_terminal(error)) {
+    std::fprintf(stderr, "zkmenu: %s\n", error.c_str());
+    return 1;
+  }
+  int status = zk::main();
+  zk::stop_terminal();
+  return status;
+}

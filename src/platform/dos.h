@@ -1,0 +1,150 @@
+#pragma once
+// The services of DOS the program uses, on Linux: line input, scanning,
+// text files, the directory search, the current directory, waits, starting
+// another program, and the end of the program.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+// ---- Line input -----------------------------------------------------------
+
+// The most DOS takes on one line; callers keep their own, smaller room.
+inline constexpr std::size_t dos_line_limit = 126;
+
+// Reads one line: on a terminal through a line editor on the screen model
+// (echo at the cursor, Backspace, Esc, Enter, Ctrl-Z, Ctrl-C), from
+// redirected input as it stands. No line end is kept. nullopt once input has
+// ended (Ctrl-Z was typed, or redirected input ran out): from then on every
+// call returns nullopt at once.
+std::optional<std::string> gets();
+
+// ---- Scanning -------------------------------------------------------------
+
+// sscanf(text, "%s", word): skips white space (blank, tab, CR, LF, VT, FF)
+// and copies the next word. 1, or -1 with `word` unchanged when the text is
+// blank.
+int sscanf(std::string_view text, std::string_view format, std::string& word);
+
+// sscanf(text, "%i", number): skips white space; optional sign; "0x"/"0X"
+// hexadecimal, a leading "0" octal, else decimal; ends at the first
+// character that is not a digit of its base. 1, 0 (no number there) or -1
+// (blank), `number` unchanged unless 1. Unlike DOS the number is not cut to
+// 16 bits: it is the value as typed, held at the limits of long long when it
+// is larger still, so 65536 never reads as 0.
+int sscanf(std::string_view text, std::string_view format, long long& number);
+
+// toupper: only "a" to "z" become capitals.
+char toupper(char character);
+
+// ---- File names -----------------------------------------------------------
+
+// DOS names are case-insensitive: the name of the entry in the current
+// directory that matches `dos_name` in any case, or the name in lower case
+// when none does (the name a new file gets).
+std::string resolve_dos_name(std::string_view dos_name);
+
+// ---- Text files -----------------------------------------------------------
+
+// A file opened for reading in text mode. Only ordinary files open (a
+// directory, pipe or device does not, so nothing can hang on one). The
+// handle is never inherited by a started program.
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  bool is_open() const { return descriptor_ >= 0; }
+  explicit operator bool() const { return is_open(); }
+
+ private:
+  friend TextFile fopen(std::string_view dos_name, std::string_view mode);
+  friend std::string fread(TextFile& file, std::size_t max_chars);
+  friend void fclose(TextFile& file);
+  int descriptor_ = -1;
+};
+
+// fopen(name, "r"): the only mode the program reads with. A closed file on
+// failure.
+TextFile fopen(std::string_view dos_name, std::string_view mode);
+// Reads up to `max_chars` characters from where the file stands, in text
+// mode: carriage returns are dropped and a Ctrl-Z byte ends the text.
+std::string fread(TextFile& file, std::size_t max_chars);
+void fclose(TextFile& file);
+
+// Whether `dos_name` in the current directory could be written, found out
+// without changing anything on disk: an existing file opens for writing
+// (without being emptied); for a missing one, the directory lets a file be
+// created.
+bool can_write_file(std::string_view dos_name);
+
+// Replaces `dos_name` whole with `bytes`, so that an interruption at any
+// moment leaves either the old file or the new one: the bytes go to a
+// temporary file beside it, are flushed to disk, and the temporary file is
+// renamed over the old one, which keeps its permissions. False when any step
+// fails; the old file is then as it was and no temporary file is left.
+bool replace_file(std::string_view dos_name, std::string_view bytes);
+
+// ---- Directory search -----------------------------------------------------
+
+#pragma pack(push, 1)
+// DOS's 43-byte search record.
+struct ffblk {
+  char ff_reserved[21];      // the search's own state
+  std::uint8_t ff_attrib;    // attribute byte of the file found
+  std::uint16_t ff_ftime;    // time of the last write, packed DOS time
+  std::uint16_t ff_fdate;    // date of the last write, packed DOS date
+  std::int32_t ff_fsize;     // size in bytes
+  char ff_name[13];          // 8.3 name with its dot, zero-ended
+};
+#pragma pack(pop)
+static_assert(sizeof(ffblk) == 43);
+
+// Searches the current directory for ordinary files matching `pattern` (in
+// any case, "*.til"): regular files and links to them, not dot-files,
+// directories, devices or pipes, and only names that are valid DOS 8.3
+// names. Directory order. 0 when a name was found into `block`, -1 when none
+// is left. Attribute 0 is the only one used.
+int findfirst(const char* pattern, ffblk* block, int attribute);
+int findnext(ffblk* block);
+
+// ---- Current directory ----------------------------------------------------
+
+// The current directory as Linux gives it; nullopt when it cannot be told.
+std::optional<std::string> getcwd();
+
+// ---- Time -----------------------------------------------------------------
+
+// Waits whole seconds (through the platform's clock); 0 returns at once.
+void sleep(unsigned seconds);
+
+// ---- Starting another program ---------------------------------------------
+
+inline constexpr int P_WAIT = 0;
+
+// spawnl(P_WAIT, program, {arg0, arg1, ...}): starts `program`, found in the
+// current directory only (in any case; no PATH, no other extension), directly
+// and never through a shell, and waits for its end. Its argv is arg0 and then
+// each further argument up to the end of the list or an empty one. While it
+// runs it has the terminal in its normal mode with the menu's screen still
+// showing; afterwards the menu takes the terminal back. Returns its exit code
+// (low byte) and kind of ending (high byte), or -1 when it is missing or
+// cannot be started.
+int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args);
+
+// ---- Ending ---------------------------------------------------------------
+
+// Ends the program with `status`: the terminal is restored and the last
+// screen stays readable.
+[[noreturn]] void exit(int status);
+
+}  // namespace zk

@@ -1,0 +1,130 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace zk {
+
+namespace {
+bool on_screen(int column, int row) {
+  return column >= 1 && column <= screen_columns && row >= 1 && row <= screen_rows;
+}
+const Cell off_screen_cell{};
+char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }
+}  // namespace
+
+Screen::Screen() { cells_.fill(blank_cell()); }
+
+Cell Screen::blank_cell() const {
+  return Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+}
+
+Cell& Screen::at(int column, int row) {
+  return cells_[static_cast<std::size_t>((row - 1) * screen_columns + (column - 1))];
+}
+
+const Cell& Screen::cell(int column, int row) const {
+  if (!on_screen(column, row)) return off_screen_cell;
+  return cells_[static_cast<std::size_t>((row - 1) * screen_columns + (column - 1))];
+}
+
+void Screen::set_foreground(int colour) { foreground_ = std::clamp(colour, 0, 15); }
+void Screen::set_background(int colour) { background_ = std::clamp(colour, 0, 7); }
+
+void Screen::set_cursor_visible(bool visible) {
+  if (visible != cursor_visible_) ++changes_;
+  cursor_visible_ = visible;
+}
+
+void Screen::move_cursor(int column, int row) {
+  if (!on_screen(column, row)) return;
+  cursor_column_ = column;
+  cursor_row_ = row;
+  ++changes_;
+}
+
+void Screen::clear() {
+  cells_.fill(blank_cell());
+  cursor_column_ = 1;
+  cursor_row_ = 1;
+  ++changes_;
+  ++clears_;
+}
+
+void Screen::write_byte(std::uint8_t byte) {
+  switch (byte) {
+    case 7: bell(); break;
+    case 8: back_space(); break;
+    case 10: line_feed(); break;
+    case 13: carriage_return(); break;
+    default: put_glyph(byte); break;
+  }
+}
+
+void Screen::write_text(std::string_view bytes) {
+  for (char byte : bytes) write_byte(static_cast<std::uint8_t>(byte));
+}
+
+// The PC wraps at once: a glyph in column 80 puts the cursor on the next
+// row straight away (no deferred wrap as on a VT100), and on row 25 that
+// scrolls the screen.
+void Screen::put_glyph(std::uint8_t glyph) {
+  Cell& target = at(cursor_column_, cursor_row_);
+  target = blank_cell();
+  target.glyph = glyph;
+  ++changes_;
+  if (cursor_column_ < screen_columns) {
+    ++cursor_column_;
+    return;
+  }
+  cursor_column_ = 1;
+  line_feed();
+}
+
+void Screen::line_feed() {
+  if (cursor_row_ < screen_rows) {
+    ++cursor_row_;
+  } else {
+    scroll_up();
+  }
+  ++changes_;
+}
+
+void Screen::carriage_return() {
+  cursor_column_ = 1;
+  ++changes_;
+}
+
+void Screen::back_space() {
+  if (cursor_column_ > 1) --cursor_column_;
+  ++changes_;
+}
+
+void Screen::scroll_up() {
+  std::move(cells_.begin() + screen_columns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - screen_columns, cells_.end(), blank_cell());
+  ++changes_;
+}
+
+std::string Screen::text_at(int column, int row, int length) const {
+  std::string text;
+  for (int c = column; c < column + length; ++c) text += cp437_to_utf8(cell(c, row).glyph);
+  return text;
+}
+
+std::string Screen::row_text(int row) const { return text_at(1, row, screen_columns); }
+
+std::string Screen::row_foregrounds(int row) const {
+  std::string digits;
+  for (int c = 1; c <= screen_columns; ++c) digits += hex_digit(cell(c, row).foreground);
+  return digits;
+}
+
+std::string Screen::row_backgrounds(int row) const {
+  std::string digits;
+  for (int c = 1; c <= screen_columns; ++c) digits += hex_digit(cell(c, row).background);
+  return digits;
+}
+
+}  // namespace zk

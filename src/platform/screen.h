@@ -1,0 +1,95 @@
+#pragma once
+// The PC's 80x25 colour text screen as plain data: cells of code-page-437
+// bytes with their colours, a cursor, the current colours and the cursor
+// shape. It knows nothing of terminals; the renderer draws it and the tests
+// read it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+inline constexpr int screen_columns = 80;
+inline constexpr int screen_rows = 25;
+
+// DOS colour numbers: 0-15 for text, 0-7 for the background.
+enum DosColour : int {
+  black = 0, blue, green, cyan, red, magenta, brown, light_gray,
+  dark_gray, light_blue, light_green, light_cyan, light_red, light_magenta,
+  yellow, white
+};
+
+struct Cell {
+  std::uint8_t glyph = ' ';        // code-page-437 byte
+  std::uint8_t foreground = light_gray;
+  std::uint8_t background = black;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  // Positions are 1-based, column first. A cell off the screen reads as a
+  // harmless blank.
+  const Cell& cell(int column, int row) const;
+  int cursor_column() const { return cursor_column_; }
+  int cursor_row() const { return cursor_row_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  bool cursor_visible() const { return cursor_visible_; }
+
+  void set_foreground(int colour);   // clamped to 0-15
+  void set_background(int colour);   // clamped to 0-7
+  void set_cursor_visible(bool visible);
+  void move_cursor(int column, int row);  // ignored when off the screen
+
+  // Every cell a blank in the current colours, cursor home.
+  void clear();
+  // Writes one byte by the PC's rules: 7 beeps, 8 steps left, 10 goes down,
+  // 13 goes to column 1, every other byte is a glyph.
+  void write_byte(std::uint8_t byte);
+  void write_text(std::string_view bytes);
+
+  // The single rules write_byte is made of.
+  void put_glyph(std::uint8_t glyph);
+  void line_feed();
+  void carriage_return();
+  void back_space();
+  void scroll_up();
+  void bell() { ++bells_; ++changes_; }
+
+  // How many beeps have been asked for; the renderer sounds the new ones.
+  unsigned long bells() const { return bells_; }
+  // Grows on every change, so a renderer can tell whether to draw.
+  unsigned long changes() const { return changes_; }
+  // Grows on every clear; the renderer uses it to repaint in full when
+  // another program has written over the terminal.
+  unsigned long clears() const { return clears_; }
+
+  // For tests and text renderings: a row's glyphs as UTF-8, and its
+  // colours as one hex digit a cell.
+  std::string row_text(int row) const;
+  std::string row_foregrounds(int row) const;
+  std::string row_backgrounds(int row) const;
+  // The text of `length` cells from (column, row), as UTF-8.
+  std::string text_at(int column, int row, int length) const;
+
+ private:
+  Cell blank_cell() const;
+  Cell& at(int column, int row);
+
+  std::array<Cell, screen_columns * screen_rows> cells_{};
+  int cursor_column_ = 1;
+  int cursor_row_ = 1;
+  int foreground_ = light_gray;
+  int background_ = black;
+  bool cursor_visible_ = true;
+  unsigned long bells_ = 0;
+  unsigned long changes_ = 0;
+  unsigned long clears_ = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,90 @@
+#include "support/fake_platform.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace zk::testing {
+
+std::optional<int> ScriptedKeys::read_key() {
+  if (codes_.empty()) return std::nullopt;
+  int code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+void ScriptedKeys::type(std::string_view bytes) {
+  for (char byte : bytes) codes_.push_back(static_cast<unsigned char>(byte));
+}
+
+void ScriptedKeys::press_special(int scan_code) {
+  codes_.push_back(0);
+  codes_.push_back(scan_code);
+}
+
+FakePlatform::FakePlatform() {
+  Platform& p = platform();
+  p.screen = Screen{};
+  p.display = &display;
+  p.keys = &keys;
+  p.clock = &clock;
+  p.keys_ended = false;
+  p.lines_ended = false;
+  p.end_program = [](int status) { throw ProgramEnded{status}; };
+}
+
+FakePlatform::~FakePlatform() {
+  Platform& p = platform();
+  p.display = nullptr;
+  p.keys = nullptr;
+  p.clock = nullptr;
+  p.end_program = nullptr;
+}
+
+TemporaryDirectory::TemporaryDirectory() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zktest-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Tests make unreadable or unwritable folders; open them up to clean up.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TemporaryDirectory::write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<std::string> TemporaryDirectory::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> TemporaryDirectory::names() const {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    found.push_back(entry.path().filename().string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace zk::testing

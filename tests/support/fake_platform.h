@@ -1,0 +1,92 @@
+#pragma once
+// A platform for unit tests: scripted keys, a clock that records instead of
+// waiting, a display that counts frames, and an end of program that throws
+// so the test can look at what was left on the screen.
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zk::testing {
+
+struct ProgramEnded {
+  int status;
+};
+
+class ScriptedKeys : public KeySource {
+ public:
+  std::optional<int> read_key() override;
+  bool interactive() const override { return interactive_; }
+
+  // Queue bytes as typed keys ("\r" is Enter).
+  void type(std::string_view bytes);
+  // Queue a key without a character code: 0, then its scan code.
+  void press_special(int scan_code);
+  void set_interactive(bool interactive) { interactive_ = interactive; }
+  bool empty() const { return codes_.empty(); }
+  std::size_t pending() const { return codes_.size(); }
+
+ private:
+  std::deque<int> codes_;
+  bool interactive_ = true;
+};
+
+class RecordingClock : public Clock {
+ public:
+  void sleep_seconds(unsigned seconds) override { sleeps.push_back(seconds); }
+  std::vector<unsigned> sleeps;
+};
+
+class CountingDisplay : public Display {
+ public:
+  void present(const Screen&) override { ++frames; }
+  void hand_over() override { ++hand_overs; }
+  void take_back() override { ++take_backs; }
+  int frames = 0;
+  int hand_overs = 0;
+  int take_backs = 0;
+};
+
+// Installs the fakes on construction, with a fresh screen, and takes them
+// away again on destruction.
+class FakePlatform {
+ public:
+  FakePlatform();
+  ~FakePlatform();
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  Screen& screen() { return platform().screen; }
+  ScriptedKeys keys;
+  RecordingClock clock;
+  CountingDisplay display;
+};
+
+// A fresh empty directory that is the current directory for the life of
+// the object; the old one comes back afterwards.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file of the directory with exactly these bytes.
+  void write(const std::string& name, std::string_view bytes) const;
+  // The bytes of a file of the directory; nullopt when there is none.
+  std::optional<std::string> read(const std::string& name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+}  // namespace zk::testing
