@@ -4,6 +4,7 @@
 #include "config/parameters.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/screen.h"
 #include "tilesets/catalogue.h"
 #include "tilesets/launch.h"
 #include "zk_version.h"
