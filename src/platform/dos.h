@@ -21,7 +21,9 @@ inline constexpr std::size_t dos_line_limit = 126;
 // (echo at the cursor, Backspace, Esc, Enter, Ctrl-Z, Ctrl-C), from
 // redirected input as it stands. No line end is kept. nullopt once input has
 // ended (Ctrl-Z was typed, or redirected input ran out): from then on every
-// call returns nullopt at once.
+// call returns nullopt at once. Text typed before the end, on the line where
+// it came, is still returned as that last line; an empty one gives nullopt.
+// Ctrl-C ends the program (exit status 130).
 std::optional<std::string> gets();
 
 // ---- Scanning -------------------------------------------------------------
@@ -38,6 +40,16 @@ int sscanf(std::string_view text, std::string_view format, std::string& word);
 // 16 bits: it is the value as typed, held at the limits of long long when it
 // is larger still, so 65536 never reads as 0.
 int sscanf(std::string_view text, std::string_view format, long long& number);
+
+// The same for texts held as C strings. Without these a call with a literal
+// and a std::string target would be ambiguous with the C library's sscanf,
+// which argument-dependent lookup brings in.
+inline int sscanf(const char* text, const char* format, std::string& word) {
+  return sscanf(std::string_view(text), std::string_view(format), word);
+}
+inline int sscanf(const char* text, const char* format, long long& number) {
+  return sscanf(std::string_view(text), std::string_view(format), number);
+}
 
 // toupper: only "a" to "z" become capitals.
 char toupper(char character);
@@ -113,7 +125,10 @@ static_assert(sizeof(ffblk) == 43);
 // any case, "*.til"): regular files and links to them, not dot-files,
 // directories, devices or pipes, and only names that are valid DOS 8.3
 // names. Directory order. 0 when a name was found into `block`, -1 when none
-// is left. Attribute 0 is the only one used.
+// is left. Attribute 0 is the only one used. Pattern and name compare as DOS
+// compares them, in their eight-plus-three form: a "*" fills the rest of its
+// part, so "*" alone finds only names without an extension. One search runs
+// at a time: a new findfirst ends the one before.
 int findfirst(const char* pattern, ffblk* block, int attribute);
 int findnext(ffblk* block);
 
@@ -137,7 +152,8 @@ inline constexpr int P_WAIT = 0;
 // each further argument up to the end of the list or an empty one. While it
 // runs it has the terminal in its normal mode with the menu's screen still
 // showing; afterwards the menu takes the terminal back. Returns its exit code
-// (low byte) and kind of ending (high byte), or -1 when it is missing or
+// (low byte) and kind of ending (high byte: 0 a normal end, 1 killed by a
+// signal, whose number is then the low byte), or -1 when it is missing or
 // cannot be started.
 int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args);
 

@@ -1,9 +1,12 @@
 #include "support/fake_platform.h"
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -85,6 +88,24 @@ std::vector<std::string> TemporaryDirectory::names() const {
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+bool as_ordinary_user(const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check();
+  constexpr uid_t nobody = 65534;
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace zk::testing

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,5 +89,11 @@ class TemporaryDirectory {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// Runs `check` as an ordinary user: in a child process as "nobody" when the
+// tests run as root (whom no permission bit stops), directly otherwise. Its
+// result; false when the child could not be made an ordinary user. `check`
+// must not use gtest's assertions (they would not reach the parent).
+bool as_ordinary_user(const std::function<bool()>& check);
 
 }  // namespace zk::testing

@@ -1,0 +1,31 @@
+#pragma once
+// Pieces shared by the DOS services' own files; nothing outside them uses
+// this.
+
+#include <dirent.h>
+
+#include <string>
+#include <string_view>
+
+namespace zk::dos_detail {
+
+// DOS folds only the Latin letters; every other byte is compared as it is.
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_name_any_case(std::string_view a, std::string_view b);
+std::string lower_case(std::string_view name);
+
+// A name of the current directory itself: not empty, no directory part, no
+// zero byte, not "." or "..".
+bool is_plain_name(std::string_view name);
+
+// The current directory, opened for reading its entries; never inherited
+// by a started program. nullptr when it cannot be read.
+DIR* open_current_directory();
+
+}  // namespace zk::dos_detail

@@ -1,0 +1,345 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "platform/cp437.h"
+
+namespace zk {
+
+namespace {
+
+// ---- The PC's scan codes ----------------------------------------------------
+
+namespace scan {
+constexpr int shift_tab = 15;
+constexpr int f1 = 59;  // F1 to F10 are 59 to 68
+constexpr int f11 = 133;
+constexpr int f12 = 134;
+constexpr int home = 71;
+constexpr int up = 72;
+constexpr int page_up = 73;
+constexpr int left = 75;
+constexpr int right = 77;
+constexpr int end = 79;
+constexpr int down = 80;
+constexpr int page_down = 81;
+constexpr int insert = 82;
+constexpr int del = 83;
+constexpr int alt_1 = 120;  // Alt+1 to Alt+9 are 120 to 128, Alt+0 is 129
+constexpr int alt_0 = 129;
+// Ctrl+2, which terminals send as a NUL byte.
+constexpr int ctrl_2 = 3;
+}  // namespace scan
+
+// Alt+letter gives the letter key's scan code: the keys' places on the
+// keyboard, row by row, not the alphabet.
+constexpr std::array<int, 26> letter_scan_codes = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
+};
+
+constexpr std::uint8_t escape = 27;
+constexpr std::uint8_t delete_byte = 127;
+constexpr std::uint8_t backspace = 8;
+// More than any real key sends; a longer sequence is noise and is dropped.
+constexpr std::size_t parameter_room = 16;
+
+bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == delete_byte; }
+
+std::optional<int> alt_scan_code(std::uint8_t byte) {
+  if (is_letter(byte)) return letter_scan_codes[static_cast<std::size_t>((byte | 0x20) - 'a')];
+  if (byte == '0') return scan::alt_0;
+  if (is_digit(byte)) return scan::alt_1 + (byte - '1');
+  return std::nullopt;
+}
+
+// The keys of "ESC [ n ~": the first number names the key, whatever
+// modifiers follow it. 1/4 are the VT220's Home/End, 7/8 rxvt's.
+std::optional<int> numbered_key_scan_code(int number) {
+  switch (number) {
+    case 1: case 7: return scan::home;
+    case 2: return scan::insert;
+    case 3: return scan::del;
+    case 4: case 8: return scan::end;
+    case 5: return scan::page_up;
+    case 6: return scan::page_down;
+    case 11: case 12: case 13: case 14: case 15: return scan::f1 + (number - 11);
+    case 17: case 18: case 19: case 20: case 21: return scan::f1 + 5 + (number - 17);
+    case 23: return scan::f11;
+    case 24: return scan::f12;
+    default: return std::nullopt;
+  }
+}
+
+// Final letters shared by CSI and SS3: cursor keys, Home/End, F1-F4.
+std::optional<int> lettered_key_scan_code(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return scan::up;
+    case 'B': return scan::down;
+    case 'C': return scan::right;
+    case 'D': return scan::left;
+    case 'H': return scan::home;
+    case 'F': return scan::end;
+    case 'P': case 'Q': case 'R': case 'S': return scan::f1 + (final_byte - 'P');
+    // rxvt's cursor keys with Shift (CSI) or Ctrl (SS3).
+    case 'a': return scan::up;
+    case 'b': return scan::down;
+    case 'c': return scan::right;
+    case 'd': return scan::left;
+    default: return std::nullopt;
+  }
+}
+
+// The numeric keypad in application mode (SS3), which a program run from
+// the menu may leave switched on: the keys give their characters.
+std::optional<int> keypad_character(std::uint8_t final_byte) {
+  if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
+  switch (final_byte) {
+    case 'M': return '\r';
+    case 'X': return '=';
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    default: return std::nullopt;
+  }
+}
+
+// The first number of a sequence's parameters ("3" of "3;5"); nullopt when
+// it has none.
+std::optional<int> first_number(const std::string& parameters) {
+  int number = 0;
+  const char* begin = parameters.data();
+  const char* end = begin + parameters.size();
+  auto [stop, error] = std::from_chars(begin, end, number);
+  if (error != std::errc{} || stop == begin) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+int escape_delay_from(const char* escdelay) {
+  constexpr int longest = 10000;
+  if (escdelay == nullptr || *escdelay == '\0') return default_escape_delay_ms;
+  int value = 0;
+  const char* end = escdelay + std::strlen(escdelay);
+  auto [stop, error] = std::from_chars(escdelay, end, value);
+  if (error != std::errc{} || stop != end || value < 0 || value > longest) return default_escape_delay_ms;
+  return value;
+}
+
+KeyDecoder::KeyDecoder(int escape_delay_ms, bool utf8)
+    : escape_delay_ms_(escape_delay_ms < 0 ? 0 : escape_delay_ms), utf8_(utf8) {}
+
+std::optional<int> KeyDecoder::next_code() {
+  if (codes_.empty()) return std::nullopt;
+  int code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+void KeyDecoder::emit_special(int scan_code) {
+  emit(0);
+  emit(scan_code);
+}
+
+bool KeyDecoder::waiting_for_more() const {
+  return state_ == State::escape || state_ == State::csi || state_ == State::csi_linux ||
+         state_ == State::ss3;
+}
+
+std::optional<std::int64_t> KeyDecoder::deadline() const {
+  if (!waiting_for_more()) return std::nullopt;
+  return last_byte_ms_ + escape_delay_ms_;
+}
+
+// Nothing more came in time: a waiting Esc was a key of its own; an
+// unfinished sequence is dropped whole rather than shown as stray
+// characters.
+void KeyDecoder::settle() {
+  if (state_ == State::escape) emit(escape);
+  back_to_ground();
+}
+
+void KeyDecoder::poll(std::int64_t now_ms) {
+  if (waiting_for_more() && now_ms - last_byte_ms_ >= escape_delay_ms_) settle();
+}
+
+void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
+  // A byte that comes after the delay has run out does not belong to what
+  // was waiting, even when no poll() came in between.
+  if (waiting_for_more() && now_ms - last_byte_ms_ > escape_delay_ms_) settle();
+  switch (state_) {
+    case State::ground: start_byte(byte, now_ms); break;
+    case State::escape: escape_byte(byte, now_ms); break;
+    case State::csi: csi_byte(byte, now_ms); break;
+    case State::csi_linux: csi_linux_byte(byte, now_ms); break;
+    case State::ss3: ss3_byte(byte, now_ms); break;
+    case State::utf8: utf8_byte(byte, now_ms); break;
+  }
+}
+
+void KeyDecoder::begin_sequence(State state, std::int64_t now_ms) {
+  state_ = state;
+  last_byte_ms_ = now_ms;
+  parameters_.clear();
+  parameters_overflowed_ = false;
+}
+
+void KeyDecoder::back_to_ground() {
+  state_ = State::ground;
+  parameters_.clear();
+  parameters_overflowed_ = false;
+  utf8_needed_ = 0;
+}
+
+void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
+  if (byte == escape) {
+    begin_sequence(State::escape, now_ms);
+  } else if (byte == delete_byte || byte == backspace) {
+    emit(backspace);
+  } else if (byte == 0) {
+    emit_special(scan::ctrl_2);
+  } else if (byte < 0x80 || !utf8_) {
+    emit(byte);
+  } else if (byte >= 0xC2 && byte <= 0xDF) {
+    state_ = State::utf8;
+    utf8_value_ = byte & 0x1Fu;
+    utf8_needed_ = 1;
+    utf8_minimum_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    state_ = State::utf8;
+    utf8_value_ = byte & 0x0Fu;
+    utf8_needed_ = 2;
+    utf8_minimum_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    state_ = State::utf8;
+    utf8_value_ = byte & 0x07u;
+    utf8_needed_ = 3;
+    utf8_minimum_ = 0x10000;
+  }
+  // Any other byte cannot start a UTF-8 character: dropped.
+}
+
+void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
+  if (byte == '[') {
+    begin_sequence(State::csi, now_ms);
+  } else if (byte == 'O') {
+    begin_sequence(State::ss3, now_ms);
+  } else if (std::optional<int> alt = alt_scan_code(byte)) {
+    emit_special(*alt);
+    back_to_ground();
+  } else if (byte == escape) {
+    // Esc pressed twice: the first one is a key, the second may start
+    // anything.
+    emit(escape);
+    begin_sequence(State::escape, now_ms);
+  } else if (is_control(byte)) {
+    emit(escape);
+    back_to_ground();
+    start_byte(byte, now_ms);
+  } else {
+    // Alt with a key the PC gives no code for.
+    back_to_ground();
+  }
+}
+
+void KeyDecoder::csi_byte(std::uint8_t byte, std::int64_t now_ms) {
+  last_byte_ms_ = now_ms;
+  if (byte == '[' && parameters_.empty()) {
+    state_ = State::csi_linux;
+  } else if (byte == '$') {
+    // rxvt ends Shift+key sequences with '$', which is otherwise an
+    // intermediate byte.
+    finish_csi(byte);
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    if (parameters_.size() < parameter_room) {
+      parameters_ += static_cast<char>(byte);
+    } else {
+      parameters_overflowed_ = true;
+    }
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    finish_csi(byte);
+  } else {
+    // Not part of any sequence: the sequence so far is dropped, the byte
+    // counts on its own.
+    back_to_ground();
+    start_byte(byte, now_ms);
+  }
+}
+
+void KeyDecoder::finish_csi(std::uint8_t final_byte) {
+  std::string parameters = parameters_;
+  bool overflowed = parameters_overflowed_;
+  back_to_ground();
+  // Replies and reports ("?", ">", "<", "=") are not keys.
+  if (overflowed || (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?')) return;
+  std::optional<int> scan_code;
+  if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+    if (std::optional<int> number = first_number(parameters)) scan_code = numbered_key_scan_code(*number);
+  } else if (final_byte == 'Z') {
+    scan_code = scan::shift_tab;
+  } else {
+    scan_code = lettered_key_scan_code(final_byte);
+  }
+  if (scan_code) emit_special(*scan_code);
+}
+
+// The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+void KeyDecoder::csi_linux_byte(std::uint8_t byte, std::int64_t now_ms) {
+  back_to_ground();
+  if (byte >= 'A' && byte <= 'E') {
+    emit_special(scan::f1 + (byte - 'A'));
+  } else if (is_control(byte) || byte >= 0x80) {
+    start_byte(byte, now_ms);
+  }
+}
+
+void KeyDecoder::ss3_byte(std::uint8_t byte, std::int64_t now_ms) {
+  last_byte_ms_ = now_ms;
+  if (is_digit(byte) || byte == ';') {
+    if (parameters_.size() < parameter_room) parameters_ += static_cast<char>(byte);
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    finish_ss3(byte);
+  } else {
+    back_to_ground();
+    if (is_control(byte) || byte >= 0x80) start_byte(byte, now_ms);
+  }
+}
+
+void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
+  back_to_ground();
+  if (std::optional<int> scan_code = lettered_key_scan_code(final_byte)) {
+    emit_special(*scan_code);
+  } else if (std::optional<int> character = keypad_character(final_byte)) {
+    emit(*character);
+  }
+}
+
+void KeyDecoder::utf8_byte(std::uint8_t byte, std::int64_t now_ms) {
+  if ((byte & 0xC0u) != 0x80u) {
+    // A broken character is dropped; the byte begins afresh.
+    back_to_ground();
+    start_byte(byte, now_ms);
+    return;
+  }
+  utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
+  if (--utf8_needed_ > 0) return;
+  char32_t character = utf8_value_;
+  back_to_ground();
+  bool well_formed = character >= utf8_minimum_ && character <= 0x10FFFF &&
+                     !(character >= 0xD800 && character <= 0xDFFF);
+  if (!well_formed) return;
+  // A character code page 437 cannot show is dropped: the PC has no key
+  // for it.
+  if (std::optional<std::uint8_t> code = unicode_to_cp437(character)) emit(*code);
+}
+
+}  // namespace zk

@@ -1,0 +1,75 @@
+#pragma once
+// Turns the bytes a terminal sends for keys into the codes a PC keyboard
+// gives: a byte 1-255 for a key with a character code, or 0 followed by the
+// key's scan code for a function key, a cursor key or an Alt combination.
+//
+// A lone Esc and the start of an escape sequence begin with the same byte;
+// they are told apart by time: a sequence arrives all at once, a person
+// pressing Esc sends nothing more for a while. The time is passed in, so the
+// decision can be tested without waiting.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace zk {
+
+// How long a lone Esc waits for the rest of a sequence, unless the user's
+// ESCDELAY says otherwise.
+inline constexpr int default_escape_delay_ms = 25;
+
+// The escape delay an ESCDELAY value asks for, in milliseconds: a whole
+// number from 0 to 10000; anything else (or no value) means the default.
+int escape_delay_from(const char* escdelay);
+
+class KeyDecoder {
+ public:
+  // `utf8`: the terminal sends UTF-8, and a typed character arrives as its
+  // code-page-437 code. Otherwise every byte stands for itself.
+  explicit KeyDecoder(int escape_delay_ms = default_escape_delay_ms, bool utf8 = true);
+
+  // One byte from the terminal, read at `now_ms` (any steady clock).
+  void feed(std::uint8_t byte, std::int64_t now_ms);
+  // Lets time pass: an Esc, or an unfinished sequence, that has waited the
+  // whole escape delay by `now_ms` is settled.
+  void poll(std::int64_t now_ms);
+  // When poll() should next be called; nullopt while nothing is waiting.
+  std::optional<std::int64_t> deadline() const;
+
+  // The decoded codes, in order.
+  bool has_code() const { return !codes_.empty(); }
+  std::optional<int> next_code();
+
+ private:
+  enum class State { ground, escape, csi, csi_linux, ss3, utf8 };
+
+  void start_byte(std::uint8_t byte, std::int64_t now_ms);
+  void escape_byte(std::uint8_t byte, std::int64_t now_ms);
+  void csi_byte(std::uint8_t byte, std::int64_t now_ms);
+  void csi_linux_byte(std::uint8_t byte, std::int64_t now_ms);
+  void ss3_byte(std::uint8_t byte, std::int64_t now_ms);
+  void utf8_byte(std::uint8_t byte, std::int64_t now_ms);
+
+  bool waiting_for_more() const;
+  void settle();
+  void finish_csi(std::uint8_t final_byte);
+  void finish_ss3(std::uint8_t final_byte);
+  void begin_sequence(State state, std::int64_t now_ms);
+  void back_to_ground();
+  void emit(int code) { codes_.push_back(code); }
+  void emit_special(int scan_code);
+
+  int escape_delay_ms_;
+  bool utf8_;
+  State state_ = State::ground;
+  std::int64_t last_byte_ms_ = 0;  // when the waiting Esc or sequence last grew
+  std::string parameters_;         // of the CSI or SS3 sequence being read
+  bool parameters_overflowed_ = false;
+  char32_t utf8_value_ = 0;
+  int utf8_needed_ = 0;            // continuation bytes still to come
+  char32_t utf8_minimum_ = 0;      // smallest value this length may encode
+  std::deque<int> codes_;
+};
+
+}  // namespace zk

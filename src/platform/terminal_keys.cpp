@@ -1,0 +1,130 @@
+// Keys and waits on the real terminal. Every wait first shows the screen as
+// the program left it, and keeps it drawn through a resize.
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/key_decoder.h"
+#include "platform/terminal_session.h"
+
+namespace zk::terminal {
+
+namespace {
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Instant instant_of(std::int64_t ms) { return Instant(std::chrono::milliseconds(ms)); }
+
+bool read_was_interrupted() { return errno == EINTR || errno == EAGAIN; }
+
+// Keys typed at the terminal. Bytes are decoded as they come; whatever was
+// typed ahead stays queued for the next read, nothing is thrown away.
+class TerminalKeys final : public KeySource {
+ public:
+  TerminalKeys(int tty, TerminalDisplay& display)
+      : tty_(tty),
+        display_(display),
+        decoder_(escape_delay_from(std::getenv("ESCDELAY")), display.utf8()) {}
+
+  std::optional<int> read_key() override {
+    present_screen();
+    for (;;) {
+      if (std::optional<int> code = decoder_.next_code()) return code;
+      if (hung_up_) return std::nullopt;
+      std::optional<Instant> deadline;
+      if (std::optional<std::int64_t> ms = decoder_.deadline()) deadline = instant_of(*ms);
+      if (wait_for_input(tty_, deadline, display_)) {
+        read_bytes();
+      } else {
+        decoder_.poll(now_ms());
+      }
+    }
+  }
+
+  bool interactive() const override { return true; }
+
+ private:
+  void read_bytes() {
+    unsigned char bytes[256];
+    ssize_t count = ::read(tty_, bytes, sizeof bytes);
+    if (count > 0) {
+      std::int64_t now = now_ms();
+      for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
+    } else if (count == 0 || !read_was_interrupted()) {
+      // The terminal has gone (hung up): no key can ever come.
+      hung_up_ = true;
+    }
+  }
+
+  int tty_;
+  TerminalDisplay& display_;
+  KeyDecoder decoder_;
+  bool hung_up_ = false;
+};
+
+// Redirected standard input: its bytes as they stand, one read each, so
+// that a program started from the menu finds the rest of the input where
+// DOS would leave it.
+class RedirectedKeys final : public KeySource {
+ public:
+  RedirectedKeys(int input, TerminalDisplay& display) : input_(input), display_(display) {}
+
+  std::optional<int> read_key() override {
+    present_screen();
+    while (!ended_) {
+      if (!wait_for_input(input_, std::nullopt, display_)) continue;
+      unsigned char byte = 0;
+      ssize_t count = ::read(input_, &byte, 1);
+      if (count == 1) return byte;
+      if (count < 0 && read_was_interrupted()) continue;
+      ended_ = true;
+    }
+    return std::nullopt;
+  }
+
+  bool interactive() const override { return false; }
+
+ private:
+  int input_;
+  TerminalDisplay& display_;
+  bool ended_ = false;
+};
+
+// Whole-second waits that never read a key: keys typed meanwhile are for
+// the next read.
+class TerminalClock final : public zk::Clock {
+ public:
+  explicit TerminalClock(TerminalDisplay& display) : display_(display) {}
+
+  void sleep_seconds(unsigned seconds) override {
+    present_screen();
+    Instant deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (wait_for_input(-1, deadline, display_)) {
+    }
+  }
+
+ private:
+  TerminalDisplay& display_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeySource> terminal_keys(int tty, TerminalDisplay& display) {
+  return std::make_unique<TerminalKeys>(tty, display);
+}
+
+std::unique_ptr<KeySource> redirected_keys(int input, TerminalDisplay& display) {
+  return std::make_unique<RedirectedKeys>(input, display);
+}
+
+std::unique_ptr<zk::Clock> terminal_clock(TerminalDisplay& display) {
+  return std::make_unique<TerminalClock>(display);
+}
+
+}  // namespace zk::terminal

@@ -1,0 +1,130 @@
+#include "platform/terminal_render.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "platform/cp437.h"
+
+namespace zk {
+
+int ansi_colour(int dos_colour) {
+  // DOS: black blue green cyan red magenta brown light-gray.
+  // ANSI: black red green yellow blue magenta cyan white.
+  constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
+  int colour = std::clamp(dos_colour, 0, 15);
+  return ansi_of_dos[static_cast<std::size_t>(colour & 7)] + (colour & 8);
+}
+
+TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours) {
+  int foreground = std::clamp(dos_foreground, 0, 15);
+  int background = std::clamp(dos_background, 0, 7);
+  bool bright = foreground >= 8;
+  TerminalStyle style;
+  if (colours >= 16) {
+    style.foreground = ansi_colour(foreground);
+    style.background = ansi_colour(background);
+  } else if (colours >= 8) {
+    style.foreground = ansi_colour(foreground & 7);
+    style.background = ansi_colour(background);
+    style.bold = bright;
+  } else {
+    style.bold = bright;
+    style.reverse = background != black;
+  }
+  return style;
+}
+
+bool is_blank_glyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0; }
+
+TerminalStyle cell_style(const Cell& cell, int colours) {
+  TerminalStyle style = terminal_style(cell.foreground, cell.background, colours);
+  if (is_blank_glyph(cell.glyph)) style.bold = false;
+  return style;
+}
+
+LineGlyph line_glyph(std::uint8_t byte) {
+  switch (byte) {
+    case 0xC4: case 0xCD: return LineGlyph::horizontal;
+    case 0xB3: case 0xBA: return LineGlyph::vertical;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return LineGlyph::top_left;
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return LineGlyph::top_right;
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return LineGlyph::bottom_left;
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return LineGlyph::bottom_right;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return LineGlyph::left_tee;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return LineGlyph::right_tee;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return LineGlyph::top_tee;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return LineGlyph::bottom_tee;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return LineGlyph::cross;
+    case 0xDB: return LineGlyph::block;
+    case 0xB0: case 0xB1: case 0xB2: return LineGlyph::checker_board;
+    case 0xF8: return LineGlyph::degree;
+    case 0xF1: return LineGlyph::plus_minus;
+    case 0x07: case 0xF9: case 0xFA: return LineGlyph::bullet;
+    case 0xF3: return LineGlyph::less_equal;
+    case 0xF2: return LineGlyph::greater_equal;
+    case 0xE3: return LineGlyph::pi;
+    case 0x9C: return LineGlyph::sterling;
+    case 0x04: return LineGlyph::diamond;
+    case 0x10: case 0x1A: return LineGlyph::arrow_right;
+    case 0x11: case 0x1B: return LineGlyph::arrow_left;
+    case 0x18: case 0x1E: return LineGlyph::arrow_up;
+    case 0x19: case 0x1F: return LineGlyph::arrow_down;
+    default: return LineGlyph::none;
+  }
+}
+
+GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown) {
+  GlyphPlan plan;
+  if (unicode_shown) {
+    plan.unicode = cp437_to_unicode(byte);
+    return plan;
+  }
+  plan.line = line_glyph(byte);
+  plan.ascii = cp437_to_ascii(byte);
+  return plan;
+}
+
+bool codeset_is_utf8(std::string_view codeset) {
+  std::string letters;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return letters == "utf8";
+}
+
+std::vector<std::string> size_notice(int columns, int rows) {
+  std::string text = "zkmenu needs a window of at least " + std::to_string(screen_columns) + "x" +
+                     std::to_string(screen_rows) + "; this one is " + std::to_string(columns) + "x" +
+                     std::to_string(rows) + ".";
+  std::vector<std::string> lines;
+  if (columns <= 0 || rows <= 0) return lines;
+  const auto width = static_cast<std::size_t>(columns);
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t space = text.find(' ', start);
+    std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? text.size() : space + 1;
+    while (word.size() > width) {  // a word wider than the window is cut
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (word.empty()) continue;
+    if (line.empty()) {
+      line = word;
+    } else if (line.size() + 1 + word.size() <= width) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
+}  // namespace zk

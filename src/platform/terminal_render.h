@@ -1,0 +1,71 @@
+#pragma once
+// The renderer's rules that need no terminal: DOS colours as terminal
+// colours, what stands in for a glyph a terminal cannot show, and the notice
+// for a window too small for the screen.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace zk {
+
+// The ANSI colour number (0-15) of a DOS colour number (0-15). The two
+// count the same eight colours in a different order: DOS 1 is blue, ANSI
+// 1 is red. 8-15 are the bright halves of both.
+int ansi_colour(int dos_colour);
+
+// How a cell's colours are shown.
+struct TerminalStyle {
+  int foreground = -1;  // ANSI colour number; -1 on a terminal without colours
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+  friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
+};
+
+// The style of DOS colours on a terminal of `colours` colours (0 when it
+// has none). With 16 or more the bright foregrounds are colours of their
+// own; with 8 they are the base colour in bold; without colours bright
+// text is bold and a coloured background shows as reverse video.
+TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours);
+
+// The style of a cell. A blank shows no foreground, so it never asks for
+// bold: blanks of one background look alike and can be cleared together.
+TerminalStyle cell_style(const Cell& cell, int colours);
+bool is_blank_glyph(std::uint8_t glyph);
+
+// The line-drawing characters every terminal has in some form (curses'
+// ACS set). Code page 437's double lines become single ones.
+enum class LineGlyph {
+  none,
+  horizontal, vertical,
+  top_left, top_right, bottom_left, bottom_right,
+  left_tee, right_tee, top_tee, bottom_tee, cross,  // ├ ┤ ┬ ┴ ┼
+  block, checker_board,
+  degree, plus_minus, bullet, less_equal, greater_equal, pi, sterling, diamond,
+  arrow_right, arrow_left, arrow_up, arrow_down,
+};
+LineGlyph line_glyph(std::uint8_t byte);
+
+// How one glyph is drawn: as its Unicode character where the terminal
+// shows them, else as a line-drawing character, else as plain ASCII. Never
+// blank where the PC shows something.
+struct GlyphPlan {
+  char32_t unicode = 0;       // set when drawn as itself
+  LineGlyph line = LineGlyph::none;
+  char ascii = ' ';           // when there is no line-drawing character
+  friend bool operator==(const GlyphPlan&, const GlyphPlan&) = default;
+};
+GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown);
+
+// Whether a locale's character set (nl_langinfo(CODESET)) is UTF-8.
+bool codeset_is_utf8(std::string_view codeset);
+
+// The notice shown in a window smaller than the 80x25 screen, cut into
+// lines that fit `columns`; no more lines than `rows`.
+std::vector<std::string> size_notice(int columns, int rows);
+
+}  // namespace zk

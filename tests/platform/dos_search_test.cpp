@@ -1,0 +1,262 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/fake_platform.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The packed record's fields, copied out: a reference to one of them would
+// not be aligned.
+struct Fields {
+  int attrib, ftime, fdate;
+  long long fsize;
+};
+Fields fields_of(const ffblk& block) {
+  return {block.ff_attrib, block.ff_ftime, block.ff_fdate, block.ff_fsize};
+}
+
+// Every name one search delivers, in its order.
+std::vector<std::string> search(const char* pattern) {
+  std::vector<std::string> names;
+  ffblk block{};
+  for (int done = findfirst(pattern, &block, 0); done == 0; done = findnext(&block)) {
+    names.emplace_back(block.ff_name);
+  }
+  return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The names of the directory in the order the file system delivers them.
+std::vector<std::string> directory_order() {
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(".");
+  while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
+  ::closedir(directory);
+  return names;
+}
+
+void touch(const std::string& name) {
+  int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0) << name;
+  ::close(descriptor);
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  testing::TemporaryDirectory directory;
+};
+
+TEST_F(SearchTest, NothingMatchingFindsNothing) {
+  touch("readme.txt");
+  ffblk block{};
+  EXPECT_EQ(findfirst("*.til", &block, 0), -1);
+  EXPECT_EQ(findnext(&block), -1);
+}
+
+TEST_F(SearchTest, FindsOrdinaryFilesInAnyCaseWithTheirOwnSpelling) {
+  touch("forest.til");
+  touch("CAVES.TIL");
+  touch("Desert.Til");
+  touch("notes.txt");
+  touch("forest.tilx");
+  touch("forest");
+  EXPECT_EQ(sorted(search("*.til")), (std::vector<std::string>{"CAVES.TIL", "Desert.Til",
+                                                                "forest.til"}));
+  EXPECT_EQ(sorted(search("*.TIL")), sorted(search("*.til")));
+}
+
+// Nothing a DOS directory search would not show, and nothing that could put
+// control bytes on the screen.
+TEST_F(SearchTest, LeavesOutWhatIsNoOrdinaryDosFile) {
+  touch("good.til");
+  touch(".hidden.til");
+  fs::create_directory("folder.til");
+  ASSERT_EQ(::mkfifo("pipe.til", 0644), 0);
+  ::symlink("nowhere", "gone.til");
+  ::symlink("good.til", "link.til");
+  ::symlink("folder.til", "dirlink.til");
+  for (const char* bad : {"has space.til", "toolongname.til", "two.dot.til", "ext.tilz",
+                          "esc\x1b[2J.til", "bell\x07.til", "caf\xc3\xa9.til", "plus+.til",
+                          "semi;.til", "brack[].til", "comma,.til", "star*.til", "q?.til",
+                          "eq=.til", "tab\t.til"}) {
+    touch(bad);
+  }
+  touch("#$%&'().til");
+  touch("-@^_`{}~.til");
+  touch("!12345.til");
+  EXPECT_EQ(sorted(search("*.til")), (std::vector<std::string>{
+                                         "!12345.til", "#$%&'().til", "-@^_`{}~.til",
+                                         "good.til", "link.til"}));
+}
+
+TEST_F(SearchTest, DeliversTheDirectoryOrderUnsorted) {
+  for (int i = 0; i < 150; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%03d.til", (i * 37) % 150);
+    touch(name);
+  }
+  touch("other.txt");
+  std::vector<std::string> expected;
+  for (const std::string& name : directory_order()) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".til") expected.push_back(name);
+  }
+  std::vector<std::string> found = search("*.til");
+  EXPECT_EQ(found.size(), 150u);
+  EXPECT_EQ(found, expected);
+}
+
+TEST_F(SearchTest, TheRecordDescribesTheFile) {
+  directory.write("cave.til", std::string(1234, 'c'));
+  std::tm local{};
+  local.tm_year = 2001 - 1900;
+  local.tm_mon = 1;  // February
+  local.tm_mday = 3;
+  local.tm_hour = 4;
+  local.tm_min = 5;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "cave.til", times, 0), 0);
+
+  ffblk block;
+  std::memset(&block, 0x55, sizeof block);
+  ASSERT_EQ(findfirst("*.til", &block, 0), 0);
+  EXPECT_STREQ(block.ff_name, "cave.til");
+  EXPECT_EQ(std::string(block.ff_name, sizeof block.ff_name), std::string("cave.til\0\0\0\0\0", 13));
+  Fields found = fields_of(block);
+  EXPECT_EQ(found.attrib, 0x20);
+  EXPECT_EQ(found.fsize, 1234);
+  EXPECT_EQ(found.fdate, (21 << 9) | (2 << 5) | 3);
+  EXPECT_EQ(found.ftime, (4 << 11) | (5 << 5) | 3);  // seconds in twos
+  EXPECT_EQ(findnext(&block), -1);
+}
+
+TEST_F(SearchTest, TimesBeforeDosBeganAreHeldAt1980) {
+  touch("old.til");
+  timespec times[2] = {{0, 0}, {0, 0}};  // 1970
+  ASSERT_EQ(::utimensat(AT_FDCWD, "old.til", times, 0), 0);
+  ffblk block{};
+  ASSERT_EQ(findfirst("*.til", &block, 0), 0);
+  EXPECT_EQ(fields_of(block).fdate, (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(fields_of(block).ftime, 0);
+}
+
+TEST_F(SearchTest, SizesPastTheRecordsRoomAreHeldAtItsLargest) {
+  int descriptor = ::open("huge.til", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(::ftruncate(descriptor, 3LL * 1024 * 1024 * 1024), 0);  // sparse: no disk used
+  ::close(descriptor);
+  ffblk block{};
+  ASSERT_EQ(findfirst("*.til", &block, 0), 0);
+  EXPECT_EQ(fields_of(block).fsize, 2147483647);
+}
+
+TEST_F(SearchTest, ANewSearchEndsTheOneBefore) {
+  touch("a.til");
+  touch("b.til");
+  touch("c.til");
+  ffblk first{};
+  ffblk second{};
+  ASSERT_EQ(findfirst("*.til", &first, 0), 0);
+  ASSERT_EQ(findfirst("*.til", &second, 0), 0);
+  EXPECT_EQ(findnext(&first), -1);
+  EXPECT_EQ(findnext(&second), 0);
+  EXPECT_EQ(findnext(&second), 0);
+  EXPECT_EQ(findnext(&second), -1);
+  EXPECT_EQ(findnext(&second), -1);
+}
+
+TEST_F(SearchTest, ARecordNeverUsedForASearchFindsNothing) {
+  touch("a.til");
+  ffblk stranger{};
+  EXPECT_EQ(findnext(&stranger), -1);
+  EXPECT_EQ(findnext(nullptr), -1);
+  EXPECT_EQ(findfirst(nullptr, &stranger, 0), -1);
+  EXPECT_EQ(findfirst("*.til", nullptr, 0), -1);
+}
+
+// Patterns meet names in DOS's eight-plus-three form.
+struct PatternCase {
+  const char* pattern;
+  std::vector<std::string> found;  // sorted
+};
+
+class DosPatterns : public SearchTest, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(DosPatterns, MatchAsDosMatches) {
+  for (const char* name : {"a.til", "ab.til", "ABC.TIL", "abc.tix", "readme", "x.t", "long1234.til"}) {
+    touch(name);
+  }
+  EXPECT_EQ(sorted(search(GetParam().pattern)), GetParam().found) << GetParam().pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DosPatterns,
+    ::testing::Values(
+        PatternCase{"*.til", {"ABC.TIL", "a.til", "ab.til", "long1234.til"}},
+        PatternCase{"A*.TIL", {"ABC.TIL", "a.til", "ab.til"}},
+        PatternCase{"??.til", {"a.til", "ab.til"}},
+        PatternCase{"abc.ti?", {"ABC.TIL", "abc.tix"}},
+        PatternCase{"*.*", {"ABC.TIL", "a.til", "ab.til", "abc.tix", "long1234.til", "readme",
+                            "x.t"}},
+        PatternCase{"*", {"readme"}},
+        PatternCase{"*.t", {"x.t"}},
+        PatternCase{"long1234.til", {"long1234.til"}},
+        PatternCase{"nothing.til", {}}));
+
+TEST_F(SearchTest, CopesWithAHundredThousandOtherFiles) {
+  for (int i = 0; i < 100000; ++i) touch("f" + std::to_string(i) + ".dat");
+  touch("one.til");
+  touch("two.til");
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> found = search("*.til");
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(sorted(found), (std::vector<std::string>{"one.til", "two.til"}));
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST_F(SearchTest, AnUnreadableDirectoryFindsNothing) {
+  fs::create_directory("locked");
+  touch("locked/in.til");
+  ::chmod("locked", 0311);  // can be entered, not read
+  ::chmod(".", 0711);
+  bool nothing = testing::as_ordinary_user([] {
+    if (::chdir("locked") != 0) return false;
+    ffblk block{};
+    return findfirst("*.til", &block, 0) == -1;
+  });
+  ::chmod("locked", 0755);
+  EXPECT_TRUE(nothing);
+}
+
+TEST_F(SearchTest, AVanishedDirectoryFindsNothing) {
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(directory.path() / "gone");
+  ffblk block{};
+  EXPECT_EQ(findfirst("*.til", &block, 0), -1);
+  fs::current_path(directory.path());
+}
+
+}  // namespace
+}  // namespace zk

@@ -1,0 +1,237 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zk {
+namespace {
+
+constexpr int delay = 25;
+
+// Feeds bytes that arrive together at `now`, then lets the escape delay run
+// out, and returns every code decoded.
+std::vector<int> decode(KeyDecoder& decoder, std::string_view bytes, std::int64_t now = 1000) {
+  for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), now);
+  decoder.poll(now + delay);
+  std::vector<int> codes;
+  while (std::optional<int> code = decoder.next_code()) codes.push_back(*code);
+  return codes;
+}
+
+std::vector<int> decode(std::string_view bytes) {
+  KeyDecoder decoder(delay, true);
+  return decode(decoder, bytes);
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<int> codes;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.codes) << "bytes \"" << testing::PrintToString(c.bytes) << "\"";
+  }
+}
+
+TEST(KeyDecoder, KeysWithACharacterCodeComeAsThemselves) {
+  expect_cases({
+      {"a", {'a'}},
+      {"X", {'X'}},
+      {"\r", {13}},
+      {"\t", {9}},
+      {"\x03", {3}},          // Ctrl-C is a key like any other
+      {"\x1a", {26}},         // Ctrl-Z
+      {"\n", {10}},
+      {"\x7f", {8}},          // Backspace as most terminals send it
+      {"\x08", {8}},          // and as the rest do
+      {std::string(1, '\0'), {0, 3}},  // Ctrl-2 sends NUL; the PC gives 0, 3
+      {"ab1", {'a', 'b', '1'}},
+  });
+}
+
+TEST(KeyDecoder, FunctionAndCursorKeysComeAsZeroThenTheirScanCode) {
+  expect_cases({
+      // xterm, cursor keys in normal and application mode
+      {"\x1b[A", {0, 72}}, {"\x1b[B", {0, 80}}, {"\x1b[C", {0, 77}}, {"\x1b[D", {0, 75}},
+      {"\x1bOA", {0, 72}}, {"\x1bOB", {0, 80}}, {"\x1bOC", {0, 77}}, {"\x1bOD", {0, 75}},
+      {"\x1b[H", {0, 71}}, {"\x1b[F", {0, 79}}, {"\x1bOH", {0, 71}}, {"\x1bOF", {0, 79}},
+      // VT220 editing keys; rxvt's Home and End
+      {"\x1b[1~", {0, 71}}, {"\x1b[2~", {0, 82}}, {"\x1b[3~", {0, 83}}, {"\x1b[4~", {0, 79}},
+      {"\x1b[5~", {0, 73}}, {"\x1b[6~", {0, 81}}, {"\x1b[7~", {0, 71}}, {"\x1b[8~", {0, 79}},
+      // F1-F4 as xterm (SS3) sends them, F1-F12 as VT220/rxvt do
+      {"\x1bOP", {0, 59}}, {"\x1bOQ", {0, 60}}, {"\x1bOR", {0, 61}}, {"\x1bOS", {0, 62}},
+      {"\x1b[11~", {0, 59}}, {"\x1b[12~", {0, 60}}, {"\x1b[13~", {0, 61}}, {"\x1b[14~", {0, 62}},
+      {"\x1b[15~", {0, 63}}, {"\x1b[17~", {0, 64}}, {"\x1b[18~", {0, 65}}, {"\x1b[19~", {0, 66}},
+      {"\x1b[20~", {0, 67}}, {"\x1b[21~", {0, 68}}, {"\x1b[23~", {0, 133}}, {"\x1b[24~", {0, 134}},
+      // the Linux console's F1-F5
+      {"\x1b[[A", {0, 59}}, {"\x1b[[B", {0, 60}}, {"\x1b[[C", {0, 61}}, {"\x1b[[D", {0, 62}},
+      {"\x1b[[E", {0, 63}},
+      {"\x1b[Z", {0, 15}},  // Shift+Tab
+  });
+}
+
+TEST(KeyDecoder, ModifiedKeysComeAsTheirBaseKey) {
+  expect_cases({
+      {"\x1b[1;5A", {0, 72}},   // Ctrl+Up
+      {"\x1b[1;2D", {0, 75}},   // Shift+Left
+      {"\x1b[1;3H", {0, 71}},   // Alt+Home
+      {"\x1b[3;5~", {0, 83}},   // Ctrl+Del
+      {"\x1b[6;2~", {0, 81}},   // Shift+PgDn
+      {"\x1b[15;5~", {0, 63}},  // Ctrl+F5
+      {"\x1b[1;2P", {0, 59}},   // Shift+F1
+      {"\x1bO2Q", {0, 60}},     // Shift+F2, older xterm
+      {"\x1b[5^", {0, 73}},     // rxvt Ctrl+PgUp
+      {"\x1b[2$", {0, 82}},     // rxvt Shift+Ins
+      {"\x1b[a", {0, 72}},      // rxvt Shift+Up
+      {"\x1bOd", {0, 75}},      // rxvt Ctrl+Left
+  });
+}
+
+TEST(KeyDecoder, AltWithALetterGivesTheLettersScanCode) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const std::vector<int> scan_codes = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                                       33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    char lower = static_cast<char>(letters[i] | 0x20);
+    EXPECT_EQ(decode(std::string("\x1b") + lower), (std::vector<int>{0, scan_codes[i]})) << lower;
+    if (letters[i] == 'O') continue;  // ESC O begins a sequence
+    EXPECT_EQ(decode(std::string("\x1b") + letters[i]), (std::vector<int>{0, scan_codes[i]})) << letters[i];
+  }
+  expect_cases({{"\x1b" "1", {0, 120}}, {"\x1b" "9", {0, 128}}, {"\x1b" "0", {0, 129}}});
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  expect_cases({
+      {"\x1b[99~", {}},        // no such key
+      {"\x1b[E", {}},          // the keypad's middle key
+      {"\x1b[?1;2c", {}},      // a terminal's reply, not a key
+      {"\x1b[200~", {}},       // start of a paste: the text itself still comes
+      {"\x1b[1;2;3;4;5;6;7;8;9;10A", {}},  // longer than any key
+      {"\x1bOz", {}},
+      {"\x1b[[Z", {}},
+      {"\x1b;", {}},           // Alt with a key the PC has no code for
+      {"\x1b[Ax", {0, 72, 'x'}},
+      {"a\x1b[99~b", {'a', 'b'}},
+  });
+}
+
+TEST(KeyDecoder, KeypadInApplicationModeGivesItsCharacters) {
+  expect_cases({{"\x1bOM", {13}}, {"\x1bOp", {'0'}}, {"\x1bOy", {'9'}}, {"\x1bOk", {'+'}}});
+}
+
+TEST(KeyDecoder, AControlByteBreaksOffASequenceAndCountsOnItsOwn) {
+  expect_cases({
+      {"\x1b[1\r", {13}},             // the broken sequence goes, Enter stays
+      {"\x1b[\x1b[A", {0, 72}},       // a new sequence starts over the old
+      {"\x1b\r", {27, 13}},           // Esc then Enter, typed together
+      {"\x1b\x1b", {27, 27}},
+      {"\x1b\x1b[B", {27, 0, 80}},    // Esc, then Down
+  });
+}
+
+TEST(KeyDecoder, ALoneEscWaitsForTheEscapeDelay) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  EXPECT_FALSE(decoder.has_code());
+  ASSERT_TRUE(decoder.deadline().has_value());
+  EXPECT_EQ(*decoder.deadline(), 1000 + delay);
+  decoder.poll(1000 + delay - 1);
+  EXPECT_FALSE(decoder.has_code()) << "settled before the delay ran out";
+  decoder.poll(1000 + delay);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+TEST(KeyDecoder, BytesWithinTheDelayContinueTheSequenceAcrossReads) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1010);
+  decoder.poll(1030);  // 20 ms after the last byte: still waiting
+  decoder.feed('1', 1030);
+  decoder.feed('5', 1040);
+  decoder.feed('~', 1050);
+  EXPECT_EQ(decoder.next_code(), 0);
+  EXPECT_EQ(decoder.next_code(), 63);
+  EXPECT_FALSE(decoder.has_code());
+}
+
+TEST(KeyDecoder, AByteAfterTheDelayFollowsAnEscOfItsOwn) {
+  // Esc, and later "a": two keys, not Alt+A, even with no poll between.
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('a', 1000 + delay + 1);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_EQ(decoder.next_code(), 'a');
+  EXPECT_FALSE(decoder.has_code());
+}
+
+TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedWhenTheDelayRunsOut) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1000);
+  decoder.feed('1', 1000);
+  decoder.poll(1000 + delay);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_FALSE(decoder.deadline().has_value());
+  decoder.feed('A', 2000);
+  EXPECT_EQ(decoder.next_code(), 'A');
+}
+
+TEST(KeyDecoder, ANoughtDelayStillJoinsBytesReadTogether) {
+  KeyDecoder decoder(0, true);
+  EXPECT_EQ(decode(decoder, "\x1b[B", 500), (std::vector<int>{0, 80}));
+  decoder.feed(27, 600);
+  decoder.poll(600);
+  EXPECT_EQ(decoder.next_code(), 27);
+}
+
+TEST(KeyDecoder, TypedCharactersComeAsTheirCodePage437Codes) {
+  expect_cases({
+      {"\xc3\xa9", {130}},            // é
+      {"\xc3\x87", {128}},            // Ç
+      {"\xc3\xbc\xc3\xb1", {129, 164}},  // ü ñ
+      {"\xc2\xa3", {156}},            // £
+      {"\xce\xb1", {224}},            // α
+      {"\xe2\x95\x94", {201}},        // ╔
+      {"\xe2\x82\xac", {}},           // € has no code: dropped
+      {"\xf0\x9f\x98\x80", {}},       // an emoji neither
+      {"\xc3" "a", {'a'}},            // a broken character is dropped
+      {"\xa9", {}},                   // a stray continuation byte too
+      {"\xc0\xa9", {}},               // an overlong form
+      {"\xed\xa0\x80", {}},           // a surrogate
+  });
+}
+
+TEST(KeyDecoder, ACharacterSplitAcrossReadsStillDecodes) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(0xc3, 1000);
+  decoder.poll(5000);
+  EXPECT_FALSE(decoder.has_code());
+  decoder.feed(0xa9, 5000);
+  EXPECT_EQ(decoder.next_code(), 130);
+}
+
+TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
+  KeyDecoder decoder(delay, false);
+  EXPECT_EQ(decode(decoder, "\x82\xe9"), (std::vector<int>{0x82, 0xe9}));
+  EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
+}
+
+TEST(EscapeDelay, ComesFromEscdelayWhenItIsAWholeNumber) {
+  EXPECT_EQ(escape_delay_from(nullptr), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from(""), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("100"), 100);
+  EXPECT_EQ(escape_delay_from("0"), 0);
+  EXPECT_EQ(escape_delay_from("10000"), 10000);
+  EXPECT_EQ(escape_delay_from("10001"), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("-5"), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("50ms"), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("99999999999999999999"), default_escape_delay_ms);
+}
+
+}  // namespace
+}  // namespace zk
