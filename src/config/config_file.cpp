@@ -1,0 +1,7 @@
+#include "config/config_file.h"
+
+namespace zk {
+
+TextFile paramfile;
+
+}  // namespace zk

@@ -1,0 +1,12 @@
+#include "tilesets/key_wait.h"
+
+#include "platform/console.h"
+
+namespace zk {
+
+void wait_for_key() {
+  while (getch() == 0) {
+  }
+}
+
+}  // namespace zk
