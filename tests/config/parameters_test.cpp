@@ -18,7 +18,7 @@ namespace zk {
 namespace {
 
 using testing::FakePlatform;
-using testing::PicturingClock;
+using testing::RecordingClock;
 using testing::PicturingKeys;
 using testing::ProgramEnded;
 using testing::TemporaryDirectory;
@@ -85,7 +85,7 @@ class DialogueTest : public ::testing::Test {
   FakePlatform fake;
   TemporaryDirectory directory;
   PicturingKeys keys;
-  PicturingClock clock;
+  RecordingClock clock;
 };
 
 // ---- The file written ---------------------------------------------------------

@@ -40,14 +40,5 @@ class PicturingKeys : public KeySource {
   bool interactive_ = true;
 };
 
-class PicturingClock : public Clock {
- public:
-  void sleep_seconds(unsigned seconds) override {
-    sleeps.push_back(seconds);
-    pictures.push_back(platform().screen);
-  }
-  std::vector<unsigned> sleeps;
-  std::vector<Screen> pictures;
-};
 
 }  // namespace zk::testing

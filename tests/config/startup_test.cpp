@@ -15,7 +15,7 @@ namespace zk {
 namespace {
 
 using testing::FakePlatform;
-using testing::PicturingClock;
+using testing::RecordingClock;
 using testing::PicturingKeys;
 using testing::TemporaryDirectory;
 
@@ -35,7 +35,7 @@ class StartupTest : public ::testing::Test {
   FakePlatform fake;
   TemporaryDirectory directory;
   PicturingKeys keys;
-  PicturingClock clock;
+  RecordingClock clock;
 };
 
 TEST_F(StartupTest, WithoutAConfigurationTheQuestionsComeBeforeTheMenu) {

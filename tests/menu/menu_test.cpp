@@ -13,23 +13,10 @@ namespace {
 
 using testing::FakePlatform;
 
-// Takes a picture of the screen at every pause, which is when the user
-// reads an "Invalid Choice".
-class SnapshotClock : public Clock {
- public:
-  void sleep_seconds(unsigned seconds) override {
-    sleeps.push_back(seconds);
-    pictures.push_back(platform().screen);
-  }
-  std::vector<unsigned> sleeps;
-  std::vector<Screen> pictures;
-};
-
 class MenuTest : public ::testing::Test {
  protected:
-  MenuTest() { platform().clock = &clock; }
   FakePlatform fake;
-  SnapshotClock clock;
+  testing::RecordingClock& clock = fake.clock;
 };
 
 std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }

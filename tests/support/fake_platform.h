@@ -37,10 +37,16 @@ class ScriptedKeys : public KeySource {
   bool interactive_ = true;
 };
 
+// Records every pause instead of waiting, with a copy of the screen as the
+// user reads it then (a pause is when a message is read).
 class RecordingClock : public Clock {
  public:
-  void sleep_seconds(unsigned seconds) override { sleeps.push_back(seconds); }
+  void sleep_seconds(unsigned seconds) override {
+    sleeps.push_back(seconds);
+    pictures.push_back(platform().screen);
+  }
   std::vector<unsigned> sleeps;
+  std::vector<Screen> pictures;
 };
 
 class CountingDisplay : public Display {

@@ -229,12 +229,13 @@ TEST_F(FilelistTest, FindsItsFewTileSetsAmongAHundredThousandOtherFiles) {
 }
 
 TEST_F(FilelistTest, AnUnreadableDirectoryListsNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   directory.write("CASTLE.TIL", "");
-  fs::permissions(directory.path(), fs::perms::owner_exec);
-  const Screen& s = run_filelist();
-  EXPECT_EQ(text_from(s, 16, 1), header(0));
-  EXPECT_TRUE(names_on_screen(s).empty());
+  fs::permissions(directory.path(), fs::perms::owner_exec | fs::perms::others_exec);
+  // Root reads every directory; the listing runs as an ordinary user.
+  EXPECT_TRUE(testing::as_ordinary_user([&] {
+    const Screen& s = run_filelist();
+    return text_from(s, 16, 1) == header(0) && names_on_screen(s).empty();
+  }));
 }
 
 TEST_F(TilesetTest, TheCatalogueKeepsEntryZeroFreeAndCountsAtMostAHundred) {

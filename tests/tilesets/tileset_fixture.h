@@ -29,16 +29,6 @@ class PictureDisplay : public Display {
   int take_backs = 0;
 };
 
-// Keeps a copy of the screen at every pause, the moment a message is read.
-class PictureClock : public Clock {
- public:
-  void sleep_seconds(unsigned seconds) override {
-    sleeps.push_back(seconds);
-    pictures.push_back(platform().screen);
-  }
-  std::vector<unsigned> sleeps;
-  std::vector<Screen> pictures;
-};
 
 // A fake platform that keeps pictures, in a fresh current directory.
 class TilesetTest : public ::testing::Test {
@@ -83,7 +73,7 @@ class TilesetTest : public ::testing::Test {
 
   FakePlatform fake;
   PictureDisplay display;
-  PictureClock clock;
+  RecordingClock clock;
   TemporaryDirectory directory;
 };
 
