@@ -78,6 +78,50 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
   return std::nullopt;
 }
 
+namespace {
+
+// The character that starts at `text[at]` and how many bytes it takes;
+// nullopt for a byte that does not start a well-formed UTF-8 character.
+struct Decoded {
+  char32_t character;
+  std::size_t length;
+};
+
+std::optional<Decoded> decode_utf8(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return Decoded{lead, 1};
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return std::nullopt;
+  char32_t character = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+    character = (character << 6) | (byte(at + i) & 0x3F);
+  }
+  constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (character < shortest[length] || character > 0x10FFFF) return std::nullopt;
+  return Decoded{character, length};
+}
+
+}  // namespace
+
+std::string utf8_to_cp437(std::string_view text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    std::optional<Decoded> decoded = decode_utf8(text, at);
+    if (!decoded) {
+      shown += '?';
+      ++at;
+      continue;
+    }
+    std::optional<std::uint8_t> byte =
+        decoded->character < 0x20 ? std::nullopt : unicode_to_cp437(decoded->character);
+    shown += byte ? static_cast<char>(*byte) : '?';
+    at += decoded->length;
+  }
+  return shown;
+}
+
 char cp437_to_ascii(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
   switch (byte) {

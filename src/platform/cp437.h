@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zk {
 
@@ -18,5 +19,10 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character);
 char cp437_to_ascii(std::uint8_t byte);
 
 void append_utf8(std::string& out, char32_t character);
+
+// UTF-8 text (a Linux file name, say) as the console shows it: each
+// character as its code-page-437 byte, "?" for one that has none, for a
+// control character, and for bytes that are not UTF-8.
+std::string utf8_to_cp437(std::string_view text);
 
 }  // namespace zk

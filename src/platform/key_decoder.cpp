@@ -125,6 +125,30 @@ std::optional<int> first_number(const std::string& parameters) {
 
 }  // namespace
 
+std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
+  for (std::size_t start = bytes.find("\033["); start != std::string_view::npos;
+       start = bytes.find("\033[", start + 1)) {
+    std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
+    if (end == std::string_view::npos || bytes[end] != 'R') continue;
+    std::string_view numbers = bytes.substr(start + 2, end - start - 2);
+    std::size_t separator = numbers.find(';');
+    if (separator == std::string_view::npos || numbers.find(';', separator + 1) != std::string_view::npos) continue;
+    int row = 0;
+    int column = 0;
+    auto [row_end, row_error] = std::from_chars(numbers.data(), numbers.data() + separator, row);
+    auto [column_end, column_error] =
+        std::from_chars(numbers.data() + separator + 1, numbers.data() + numbers.size(), column);
+    if (row_error != std::errc{} || column_error != std::errc{} || row_end != numbers.data() + separator ||
+        column_end != numbers.data() + numbers.size() || row < 1 || column < 1) {
+      continue;
+    }
+    CursorReport report{column, row, std::string(bytes.substr(0, start))};
+    report.typed += bytes.substr(end + 1);
+    return report;
+  }
+  return std::nullopt;
+}
+
 int escape_delay_from(const char* escdelay) {
   constexpr int longest = 10000;
   if (escdelay == nullptr || *escdelay == '\0') return default_escape_delay_ms;

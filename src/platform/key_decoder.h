@@ -12,6 +12,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zk {
 
@@ -22,6 +23,16 @@ inline constexpr int default_escape_delay_ms = 25;
 // The escape delay an ESCDELAY value asks for, in milliseconds: a whole
 // number from 0 to 10000; anything else (or no value) means the default.
 int escape_delay_from(const char* escdelay);
+
+// A terminal's answer to "where is the cursor?" (ESC [ 6 n), found among
+// the bytes that came in: ESC [ row ; column R. The bytes around it are
+// keys typed meanwhile.
+struct CursorReport {
+  int column = 0;  // 1-based
+  int row = 0;
+  std::string typed;  // the other bytes, in order
+};
+std::optional<CursorReport> find_cursor_report(std::string_view bytes);
 
 class KeyDecoder {
  public:

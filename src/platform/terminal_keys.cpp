@@ -2,10 +2,12 @@
 // the program left it, and keeps it drawn through a resize.
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "platform/key_decoder.h"
 #include "platform/terminal_session.h"
@@ -23,6 +25,13 @@ Instant instant_of(std::int64_t ms) { return Instant(std::chrono::milliseconds(m
 
 bool read_was_interrupted() { return errno == EINTR || errno == EAGAIN; }
 
+// Bytes read from the terminal while asking it something, which belong to
+// the keys.
+std::string& typed_ahead() {
+  static std::string bytes;
+  return bytes;
+}
+
 // Keys typed at the terminal. Bytes are decoded as they come; whatever was
 // typed ahead stays queued for the next read, nothing is thrown away.
 class TerminalKeys final : public KeySource {
@@ -35,6 +44,7 @@ class TerminalKeys final : public KeySource {
   std::optional<int> read_key() override {
     present_screen();
     for (;;) {
+      take_typed_ahead();
       if (std::optional<int> code = decoder_.next_code()) return code;
       if (hung_up_) return std::nullopt;
       std::optional<Instant> deadline;
@@ -50,6 +60,13 @@ class TerminalKeys final : public KeySource {
   bool interactive() const override { return true; }
 
  private:
+  void take_typed_ahead() {
+    if (typed_ahead().empty()) return;
+    std::int64_t now = now_ms();
+    for (char byte : typed_ahead()) decoder_.feed(static_cast<std::uint8_t>(byte), now);
+    typed_ahead().clear();
+  }
+
   void read_bytes() {
     unsigned char bytes[256];
     ssize_t count = ::read(tty_, bytes, sizeof bytes);
@@ -114,6 +131,36 @@ class TerminalClock final : public zk::Clock {
 };
 
 }  // namespace
+
+std::optional<CursorPosition> ask_cursor_position(int tty, const std::string& question) {
+  // Long enough for a terminal at the far end of a slow connection; an
+  // answer that came later still would be taken for a key.
+  constexpr auto patience = std::chrono::milliseconds(500);
+  if (question.empty()) return std::nullopt;
+  ssize_t written = ::write(tty, question.data(), question.size());
+  if (written != static_cast<ssize_t>(question.size())) return std::nullopt;
+  Instant deadline = std::chrono::steady_clock::now() + patience;
+  std::string bytes;
+  for (;;) {
+    if (std::optional<CursorReport> report = find_cursor_report(bytes)) {
+      typed_ahead() += report->typed;
+      return CursorPosition{report->column, report->row};
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd watched{tty, POLLIN, 0};
+    int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[256];
+    ssize_t count = ::read(tty, chunk, sizeof chunk);
+    if (count < 0 && read_was_interrupted()) continue;
+    if (count <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(count));
+  }
+  typed_ahead() += bytes;
+  return std::nullopt;
+}
 
 std::unique_ptr<KeySource> terminal_keys(int tty, TerminalDisplay& display) {
   return std::make_unique<TerminalKeys>(tty, display);

@@ -61,4 +61,14 @@ std::unique_ptr<KeySource> terminal_keys(int tty, TerminalDisplay& display);
 std::unique_ptr<KeySource> redirected_keys(int input, TerminalDisplay& display);
 std::unique_ptr<zk::Clock> terminal_clock(TerminalDisplay& display);
 
+struct CursorPosition {
+  int column;  // 1-based
+  int row;
+};
+
+// Where the terminal's cursor stands, asked of the terminal itself with
+// `question` (terminfo's u7); keys typed meanwhile are kept for the key
+// reads. nullopt when no answer comes in time.
+std::optional<CursorPosition> ask_cursor_position(int tty, const std::string& question);
+
 }  // namespace zk::terminal

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "tilesets/key_wait.h"
 
@@ -44,21 +45,18 @@ void blank_name(ffblk& block) {
   std::memset(block.ff_name, ' ', length);
 }
 
-// The directory as row 2 shows it. A Linux path can be far longer than
-// the room DOS had; its end, which names the game's own directory, is
-// what the user needs, so a long one loses its beginning. Bytes that the
-// console would act on (line feed, back space, ...) show as "?", so that
-// no name can move the header about.
+// The directory as row 2 shows it, its characters in the console's own
+// (a control character, which the console would act on, shows as "?", so
+// no name can move the header about). A Linux path can be far longer than
+// the room DOS had; its end, which names the game's own directory, is what
+// the user needs, so a long one loses its beginning.
 std::string directory_text() {
-  std::string curdir = getcwd().value_or(unknown_directory);
-  if (curdir.empty()) curdir = unknown_directory;
+  std::string curdir = utf8_to_cp437(getcwd().value_or(""));
+  if (curdir.empty()) curdir = std::string(unknown_directory);
   std::size_t room = curdir_room - 1;
   if (curdir.size() > room) {
     std::string mark = cut_mark;
     curdir = mark + curdir.substr(curdir.size() - (room - mark.size()));
-  }
-  for (char& c : curdir) {
-    if (static_cast<unsigned char>(c) < ' ') c = '?';
   }
   return curdir;
 }

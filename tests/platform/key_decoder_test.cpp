@@ -221,6 +221,27 @@ TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
   EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
 }
 
+TEST(FindCursorReport, ReadsRowAndColumnAndKeepsTheKeysAround) {
+  std::optional<CursorReport> report = find_cursor_report("ab\x1b[12;40Rc");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->row, 12);
+  EXPECT_EQ(report->column, 40);
+  EXPECT_EQ(report->typed, "abc");
+}
+
+TEST(FindCursorReport, KeysThatLookAlikeAreNotTheReport) {
+  EXPECT_FALSE(find_cursor_report("").has_value());
+  EXPECT_FALSE(find_cursor_report("\x1b[12;40").has_value()) << "not complete yet";
+  EXPECT_FALSE(find_cursor_report("\x1bOR").has_value()) << "F3";
+  EXPECT_FALSE(find_cursor_report("\x1b[R").has_value());
+  EXPECT_FALSE(find_cursor_report("\x1b[1;2;3R").has_value());
+  EXPECT_FALSE(find_cursor_report("\x1b[0;5R").has_value());
+  std::optional<CursorReport> report = find_cursor_report("\x1b[A\x1b[3;4R");
+  ASSERT_TRUE(report.has_value()) << "found after an arrow key";
+  EXPECT_EQ(report->typed, "\x1b[A");
+  EXPECT_EQ(report->row, 3);
+}
+
 TEST(EscapeDelay, ComesFromEscdelayWhenItIsAWholeNumber) {
   EXPECT_EQ(escape_delay_from(nullptr), default_escape_delay_ms);
   EXPECT_EQ(escape_delay_from(""), default_escape_delay_ms);

@@ -1,0 +1,572 @@
+#!/usr/bin/env python3
+"""zkmenu against dialog and whiptail, side by side in one run.
+
+Every program runs in a pseudo-terminal of 80x25 with TERM=xterm-256color
+and LANG=C.UTF-8; what it sends is time-stamped as it arrives and read back
+through a small terminal emulator (vt.py).  Each figure is the median of
+--runs runs after one warm-up run.  The peers show a menu of the same six
+choices (`--menu` with our title as its text, in a box of 15x69, the size
+whiptail picks for itself).  bench/README.md tells how each figure is made.
+
+Run it through bench/run, which builds zkmenu first.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import shutil
+import signal
+import statistics
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from ptyrun import Program, now_ns, total_bytes  # noqa: E402
+from vt import Terminal  # noqa: E402
+from least import least_frame, least_change, changed_cells  # noqa: E402
+
+TITLE = "* * * Z A N D O R I K   v 3 . 3   M A S T E R   M E N U * * *"
+CHOICES = [("1", "Select Tile Set and Load Zandorik"), ("2", "List Tile Sets"),
+           ("3", "Load Vindrel"), ("4", "Load Kalvimo"), ("5", "Change Parameters"),
+           ("X", "Exit to DOS")]
+QUIET_MS = 60
+KEY_DOWN, KEY_UP = b"\x1bOB", b"\x1bOA"
+
+# The goals, as the project has set them.
+START_VS_WHIPTAIL = 0.9
+BYTES_VS_WHIPTAIL = 0.6
+BYTES_VS_LEAST = 1.25
+RESIZE_MS = 5.0
+# A pass may print over a few unchanged cells where that is cheaper than
+# moving over them; a repaint of the screen prints over hundreds.
+OVERDRAW_ALLOWANCE = 0.25
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+# ----- the programs ------------------------------------------------------
+
+class Subject:
+    """A program measured: how to start it, how to tell its menu is drawn,
+    how to leave it."""
+
+    def __init__(self, name, argv, exit_key):
+        self.name, self.argv, self.exit_key = name, argv, exit_key
+
+    def menu_drawn(self, term):
+        raise NotImplementedError
+
+
+class Zkmenu(Subject):
+    def __init__(self, path):
+        super().__init__("zkmenu", [path], b"x")
+
+    def menu_drawn(self, term):
+        if term.rows < 25 or term.cols < 80:
+            return False
+        g = term.grid
+        return (term.row_text(20)[19:22] == "-> "
+                and g[18][58].ch == "╝" and g[4][17].ch == "╔"
+                and g[23][66].ch != " " and g[23][79].ch != " "
+                and TITLE in term.row_text(2)
+                and term.row_text(20)[22:].strip() == "")
+
+    @staticmethod
+    def listing_drawn(term):
+        return "*.TIL files that you have in" in term.row_text(0)
+
+
+class Peer(Subject):
+    def __init__(self, name):
+        argv = [name, "--menu", TITLE, "15", "69", "6"]
+        for tag, item in CHOICES:
+            argv += [tag, item]
+        super().__init__(name, argv, b"\r")
+
+    def menu_drawn(self, term):
+        screen = "\n".join(term.text())
+        return all(item in screen for _, item in CHOICES) and "Cancel" in screen
+
+
+# ----- one run of a program ----------------------------------------------
+
+class Session:
+    """A program on its pty with the emulator that reads it back."""
+
+    def __init__(self, subject, env, cwd, cols=80, rows=25):
+        self.subject = subject
+        self.term = Terminal(cols, rows)
+        self.program = Program(subject.argv, env, cwd, cols, rows)
+
+    def replay(self, chunks, term=None):
+        term = term or self.term
+        for _, data in chunks:
+            term.feed(data)
+
+    def read_until_drawn(self, drawn, timeout_ms=4000, quiet_ms=QUIET_MS):
+        """Reads until the screen satisfies drawn() and output has gone
+        quiet. The emulator is fed only between bursts, so it never delays
+        a time stamp."""
+        fed = [0]
+
+        def done(chunks):
+            self.replay(chunks[fed[0]:])
+            fed[0] = len(chunks)
+            return drawn(self.term)
+
+        chunks, ok = self.program.read_until(done, quiet_ms, timeout_ms)
+        return chunks, ok
+
+    def completed_at(self, start_term, chunks):
+        """Arrival time of the read after which the screen first looked as
+        it does once settled."""
+        final = self.term.snapshot()
+        term = start_term
+        for t, data in chunks:
+            term.feed(data)
+            if term.snapshot() == final:
+                return t
+        return None
+
+    def close(self):
+        self.program.close()
+
+
+def copy_terminal(term):
+    clone = Terminal(term.cols, term.rows)
+    clone.__dict__.update({k: v for k, v in term.__dict__.items() if k not in ("grid", "main", "pen", "decoder")})
+    clone.grid = [[c.copy() for c in row] for row in term.grid]
+    clone.main = None if term.main is None else [[c.copy() for c in row] for row in term.main]
+    clone.pen = term.pen.copy()
+    clone.charsets = list(term.charsets)
+    return clone
+
+
+# ----- the measurements --------------------------------------------------
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.runs = args.runs
+        self.workdir = tempfile.mkdtemp(prefix="zkbench-")
+        self.home = os.path.join(self.workdir, "home")
+        os.mkdir(self.home)
+        self.game = self.make_game_dir("game", 0)
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.home,
+            "TERM": "xterm-256color",
+            "LANG": "C.UTF-8",
+        }
+        self.subjects = []
+        if args.zkmenu and os.access(args.zkmenu, os.X_OK):
+            self.zk = Zkmenu(os.path.abspath(args.zkmenu))
+            self.subjects.append(self.zk)
+        else:
+            self.zk = None
+        self.peers = [Peer(name) for name in ("whiptail", "dialog") if shutil.which(name)]
+        self.subjects += self.peers
+        self.results = {}
+
+    def log(self, text):
+        if not self.args.quiet:
+            print(text, file=sys.stderr, flush=True)
+
+    def make_game_dir(self, name, other_files):
+        path = os.path.join(self.workdir, name)
+        os.mkdir(path)
+        with open(os.path.join(path, "zkmenu.cfg"), "w") as cfg:
+            cfg.write("-e -f ")
+        for tile in ("CASTLE.TIL", "DUNGEON.TIL", "FOREST.TIL", "HARBOR.TIL", "SWAMP.TIL"):
+            open(os.path.join(path, tile), "w").close()
+        for i in range(other_files):
+            os.close(os.open(os.path.join(path, f"{i:08d}.dat"), os.O_CREAT | os.O_WRONLY, 0o644))
+        return path
+
+    def start(self, subject, cwd=None):
+        s = Session(subject, self.env, cwd or self.game)
+        chunks, ok = s.read_until_drawn(subject.menu_drawn)
+        if not ok:
+            s.close()
+            raise RuntimeError(f"{subject.name}: no menu on the screen:\n" + "\n".join(s.term.text()))
+        return s, chunks
+
+    def finish(self, s):
+        s.program.send(s.subject.exit_key)
+        status = s.program.wait()
+        s.close()
+        return status
+
+    # 0. What the harness itself takes to see a program's first byte.
+    def harness_run(self):
+        printf = shutil.which("printf") or "/usr/bin/printf"
+        p = Program([printf, "x"], self.env, self.game)
+        got = p.read_quiet(QUIET_MS, 2000)
+        p.wait()
+        p.close()
+        return (got[0][0] - p.started_ns) / 1e6 if got else None
+
+    # 1. Start to the first complete menu frame; its bytes; peak memory.
+    # The programs take turns run by run, so that a machine that speeds
+    # up or slows down during the benchmark does so for all of them.
+    def first_frame(self):
+        self.log("first frame: " + ", ".join(["harness"] + [s.name for s in self.subjects]))
+        harness = []
+        figures = {s.name: {"times": [], "sizes": [], "hwm": []} for s in self.subjects}
+        least, screen, status = {}, None, {}
+        for i in range(self.args.start_runs + 1):
+            h = self.harness_run()
+            if i:
+                harness.append(h)
+            for subject in self.subjects:
+                s, chunks = self.start(subject)
+                done = s.completed_at(Terminal(), chunks)
+                memory = s.program.peak_memory_kb()
+                status[subject.name] = self.finish(s)
+                if i == 0:
+                    continue
+                f = figures[subject.name]
+                f["times"].append((done - s.program.started_ns) / 1e6)
+                f["sizes"].append(total_bytes(chunks))
+                f["hwm"].append(memory)
+                if subject.name not in least:
+                    least[subject.name] = least_frame(*s.term.snapshot())
+                    if subject is self.zk:
+                        screen = s.term.text()
+        self.results["harness_ms"] = median(harness)
+        for subject in self.subjects:
+            f = figures[subject.name]
+            self.results.setdefault("programs", {})[subject.name] = {
+                "first_frame_ms": median(f["times"]),
+                "first_frame_bytes": median(f["sizes"]),
+                "first_frame_least_bytes": least[subject.name],
+                "vmhwm_kb": median(f["hwm"]),
+                "exit_status": status[subject.name],
+            }
+        if screen:
+            self.results["zkmenu_screen"] = screen
+
+    # 2. Menu passes: only what changed should be sent.
+    def pass_of(self, s, steps):
+        """Runs one pass: steps is a list of (key to send or None, test of
+        the screen that ends the step). Returns the bytes, the changed
+        cells, the least bytes for the changes, the time to the first
+        step's screen and the unchanged cells printed again."""
+        sent = changed = least = overdrawn = 0
+        first_ms = None
+        for key, drawn in steps:
+            before = s.term.snapshot()
+            pen, position = s.term.pen_state(), s.term.position()
+            start_term = copy_terminal(s.term)
+            s.term.printed = set()
+            t0 = s.program.send(key) if key else now_ns()
+            chunks, ok = s.read_until_drawn(drawn)
+            if not ok:
+                raise RuntimeError(f"{s.subject.name}: the screen did not come:\n" + "\n".join(s.term.text()))
+            after = s.term.snapshot()
+            sent += total_bytes(chunks)
+            changed += changed_cells(before, after)
+            least += least_change(before, after, pen, position)
+            # Cells printed again with what they already showed.
+            overdrawn += sum(1 for x, y in s.term.printed
+                             if y < len(after[0]) and x < len(after[0][y]) and before[0][y][x] == after[0][y][x])
+            if first_ms is None:
+                done = s.completed_at(start_term, chunks)
+                first_ms = (done - t0) / 1e6 if done else 0.0
+        return sent, changed, least, first_ms, overdrawn
+
+    def passes(self):
+        out = self.results.setdefault("passes", {})
+        if self.zk:
+            zk = self.zk
+            self.log("passes: zkmenu, invalid key (2 s each)")
+            s, _ = self.start(zk)
+
+            def invalid_shown(term):
+                return term.row_text(20)[22:36] == "Invalid Choice"
+
+            out["zkmenu invalid key"] = self.repeat_pass(
+                s, [(b"z", invalid_shown), (None, zk.menu_drawn)])
+            self.log("passes: zkmenu, \"2\" and a key")
+            out["zkmenu \"2\" + key"] = self.repeat_pass(
+                s, [(b"2", zk.listing_drawn), (b" ", zk.menu_drawn)])
+            self.results.setdefault("programs", {}).setdefault("zkmenu", {})[
+                "vmhwm_after_passes_kb"] = s.program.peak_memory_kb()
+            self.finish(s)
+        for peer in self.peers:
+            self.log(f"passes: {peer.name}, cursor down and up")
+            s, _ = self.start(peer)
+            out[f"{peer.name} down/up"] = self.repeat_pass(
+                s, [(KEY_DOWN, peer.menu_drawn), (KEY_UP, peer.menu_drawn)], each=True)
+            self.results.setdefault("programs", {}).setdefault(peer.name, {})[
+                "vmhwm_after_passes_kb"] = s.program.peak_memory_kb()
+            self.finish(s)
+
+    def repeat_pass(self, s, steps, each=False):
+        """Medians over the runs of one pass (or of each step, alternating,
+        when each is set)."""
+        rows = []
+        for i in range(self.runs + 1):
+            if each:
+                step = [steps[i % len(steps)]]
+            else:
+                step = steps
+            result = self.pass_of(s, step)
+            if i:
+                rows.append(result)
+        return {
+            "bytes": median([r[0] for r in rows]),
+            "changed_cells": median([r[1] for r in rows]),
+            "least_bytes": median([r[2] for r in rows]),
+            "first_screen_ms": median([r[3] for r in rows]),
+            "unchanged_cells_drawn": median([r[4] for r in rows]),
+        }
+
+    # 3. Redraw after a resize.
+    def resize(self):
+        out = self.results.setdefault("resize", {})
+        for subject in self.subjects:
+            self.log(f"resize: {subject.name}")
+            s, _ = self.start(subject)
+            times, sizes, wrong, first = [], [], 0, None
+            for i in range(self.runs + 1):
+                cols, rows = (100, 30) if i % 2 == 0 else (80, 25)
+                s.term.resize(cols, rows)
+                t0 = now_ns()
+                s.program.set_size(cols, rows)
+                # Some programs answer only after a while (dialog), some at
+                # once: wait up to a second for the first byte, then for a
+                # quarter second of silence; then, should the menu still
+                # be incomplete, for the rest of it.
+                chunks = s.program.read_quiet(250, 2000, first_timeout_ms=1000)
+                s.replay(chunks)
+                ok = subject.menu_drawn(s.term)
+                if not ok:
+                    more, ok = s.read_until_drawn(subject.menu_drawn, timeout_ms=3000)
+                    chunks += more
+                if not ok:
+                    wrong += 1
+                if i == 0:
+                    first = (chunks[-1][0] - t0) / 1e6 if chunks else 0.0
+                    continue
+                sizes.append(total_bytes(chunks))
+                times.append((chunks[-1][0] - t0) / 1e6 if chunks else 0.0)
+            self.finish(s)
+            out[subject.name] = {"redraw_ms": median(times), "bytes": median(sizes),
+                                 "slowest_ms": max(times + [first or 0.0]),
+                                 "first_resize_ms": first, "menu_missing": wrong}
+
+    # 4. The catalogue scan and the listing with many other files. Every
+    # directory has a zkmenu of its own waiting at its menu; run by run,
+    # each lists its directory and ls -U lists the same one, so that all
+    # the figures share whatever else the machine is doing.
+    def directory(self):
+        if not self.zk:
+            return
+        out = self.results.setdefault("directory", {})
+        sizes = [0] + self.args.dir_sizes
+        paths, sessions = {}, {}
+        try:
+            for n in sizes:
+                self.log(f"directory: {n} other files")
+                paths[n] = self.game if n == 0 else self.make_game_dir(f"dir{n}", n)
+                sessions[n], _ = self.start(self.zk, paths[n])
+            listing = {n: [] for n in sizes}
+            ls = {n: [] for n in sizes}
+            steps = [(b"2", Zkmenu.listing_drawn), (b" ", self.zk.menu_drawn)]
+            for i in range(self.runs + 1):
+                for n in sizes:
+                    result = self.pass_of(sessions[n], steps)
+                    t = self.ls_run(paths[n])
+                    if i:
+                        listing[n].append(result[3])
+                        ls[n].append(t)
+            for n in sizes:
+                out[str(n)] = {"entries": len(os.listdir(paths[n])), "listing_ms": median(listing[n]),
+                               "ls_ms": median(ls[n])}
+        finally:
+            for s in sessions.values():
+                self.finish(s)
+            for n, path in paths.items():
+                if n:
+                    shutil.rmtree(path, ignore_errors=True)
+
+    def ls_run(self, path):
+        """Spawn to exit of ls -U on the directory, its output thrown away."""
+        t0 = now_ns()
+        pid = os.posix_spawn(shutil.which("ls"), ["ls", "-U", path], self.env,
+                             file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)],
+                             setsigdef=(signal.SIGPIPE,))
+        os.waitpid(pid, 0)
+        return (now_ns() - t0) / 1e6
+
+    def run(self):
+        started = time.time()
+        try:
+            for step in (self.first_frame, self.passes, self.resize, self.directory):
+                try:
+                    step()
+                except (RuntimeError, OSError) as e:
+                    # One measurement that cannot be made must not lose the others.
+                    self.results.setdefault("errors", []).append(f"{step.__name__}: {e}")
+                    self.log(f"{step.__name__} failed: {e}")
+        finally:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        self.results["seconds"] = round(time.time() - started, 1)
+        self.results["date"] = datetime.date.today().isoformat()
+        self.results["runs"] = self.runs
+        self.results["start_runs"] = self.args.start_runs
+        return self.results
+
+
+# ----- goals and the table -----------------------------------------------
+
+def evaluate(r):
+    """The goals, each with our figure, the peers' and PASS/FAIL (None where
+    zkmenu was not measured or the figure is only reported)."""
+    goals = []
+    progs = r.get("programs", {})
+    zk, wt, dl = (progs.get(name) if "first_frame_ms" in progs.get(name, {}) else None
+                  for name in ("zkmenu", "whiptail", "dialog"))
+    harness = r.get("harness_ms") or 0.0
+
+    def net(p):
+        return max(0.0, p["first_frame_ms"] - harness)
+
+    def peers(fmt, pairs=(("whiptail", wt), ("dialog", dl))):
+        return ", ".join(f"{name} {fmt(p)}" for name, p in pairs if p)
+
+    def add(name, ours, peer_text, target, ok, note=""):
+        goals.append({"goal": name, "zkmenu": ours if ours is not None else "n/a",
+                      "peers": peer_text, "target": target,
+                      "result": None if ok is None else ("PASS" if ok else "FAIL"), "note": note})
+
+    if wt:
+        q = net(zk) / net(wt) if zk else None
+        add("start to first complete menu frame (ms, net of harness)",
+            zk and f"{net(zk):.2f}", peers(lambda p: f"{net(p):.2f}"),
+            f"<= {START_VS_WHIPTAIL} x whiptail", None if q is None else q <= START_VS_WHIPTAIL,
+            zk and f"ratio {q:.2f}; raw {zk['first_frame_ms']:.2f} ms, harness {harness:.2f} ms")
+        q = zk["first_frame_bytes"] / wt["first_frame_bytes"] if zk else None
+        add("bytes sent for the first frame", zk and f"{zk['first_frame_bytes']:.0f}",
+            peers(lambda p: f"{p['first_frame_bytes']:.0f}"),
+            f"<= {BYTES_VS_WHIPTAIL} x whiptail", None if q is None else q <= BYTES_VS_WHIPTAIL,
+            zk and f"ratio {q:.2f}")
+        q = zk["first_frame_bytes"] / zk["first_frame_least_bytes"] if zk else None
+        add("first frame: bytes / least that draws it",
+            zk and f"{zk['first_frame_bytes']:.0f} / {zk['first_frame_least_bytes']}",
+            peers(lambda p: f"{p['first_frame_bytes']:.0f} / {p['first_frame_least_bytes']}"),
+            f"<= {BYTES_VS_LEAST} x least", None if q is None else q <= BYTES_VS_LEAST,
+            zk and f"ratio {q:.2f}")
+    passes = r.get("passes", {})
+    peer_passes = ", ".join(
+        f"{k.split()[0]} {v['bytes']:.0f} B / {v['changed_cells']:.0f} cells"
+        for k, v in passes.items() if not k.startswith("zkmenu"))
+    for key in ("zkmenu invalid key", 'zkmenu "2" + key'):
+        v = passes.get(key)
+        ok = None if not v else v["unchanged_cells_drawn"] <= OVERDRAW_ALLOWANCE * v["changed_cells"]
+        add(f"menu pass, {key[7:]}: bytes / changed cells",
+            v and f"{v['bytes']:.0f} B / {v['changed_cells']:.0f} cells",
+            peer_passes + " (a cursor key)" if peer_passes else "",
+            "only changed cells drawn", ok,
+            v and f"{v['unchanged_cells_drawn']:.0f} unchanged cells drawn again; least {v['least_bytes']:.0f} B, "
+                  f"bytes {v['bytes'] / v['least_bytes']:.2f} x least")
+    rs = r.get("resize", {})
+    v = rs.get("zkmenu")
+    slowest = ", ".join(f"{k} {x['slowest_ms']:.2f} ms" for k, x in rs.items())
+    add("redraw after a resize (ms)", v and f"{v['redraw_ms']:.2f} ({v['bytes']:.0f} B)",
+        ", ".join(f"{k} {x['redraw_ms']:.2f} ({x['bytes']:.0f} B)" for k, x in rs.items() if k != "zkmenu"),
+        f"<= {RESIZE_MS:g} ms", None if not v else v["redraw_ms"] <= RESIZE_MS and v["menu_missing"] == 0,
+        (f"slowest of all resizes, the warm-up included: {slowest}" if rs else "")
+        + ("" if not v or not v["menu_missing"] else f"; menu incomplete after {v['menu_missing']} resizes"))
+    if wt:
+        add("peak memory VmHWM (kB)", zk and f"{zk['vmhwm_kb']:.0f}", peers(lambda p: f"{p['vmhwm_kb']:.0f}"),
+            "<= whiptail", None if not zk else zk["vmhwm_kb"] <= wt["vmhwm_kb"],
+            "after their menu passes: " + ", ".join(
+                f"{name} {p['vmhwm_after_passes_kb']} kB" for name, p in progs.items()
+                if p.get("vmhwm_after_passes_kb")))
+    dr = r.get("directory", {})
+    sizes = sorted(int(k) for k in dr)
+    for n in sizes:
+        v = dr[str(n)]
+        add(f"scan and listing (\"2\"), {n} other files (ms)", f"{v['listing_ms']:.2f}",
+            f"ls -U {v['ls_ms']:.2f}", "reported", None, f"{v['entries']} directory entries")
+    big = [n for n in sizes if n]
+    if len(big) >= 2:
+        lo, hi = dr[str(big[0])], dr[str(big[-1])]
+        growth = hi["listing_ms"] / lo["listing_ms"]
+        ls_growth = hi["ls_ms"] / lo["ls_ms"]
+        dir_growth = hi["entries"] / lo["entries"]
+        add(f"scan and listing time growth, {big[0]} -> {big[-1]} other files", f"x {growth:.2f}",
+            f"ls -U x {ls_growth:.2f}", f"<= x {dir_growth:.2f} (the directory's)",
+            growth <= max(dir_growth, ls_growth),
+            "the goal is met too while growth stays within ls -U's")
+    return goals
+
+
+def table(r, goals):
+    lines = [f"zkmenu benchmarks, {r['date']}: pty 80x25, TERM=xterm-256color, LANG=C.UTF-8, "
+             f"medians of {r['runs']} runs ({r['start_runs']} for the first frame) after a warm-up; "
+             f"{r['seconds']} s", ""]
+    head = ("Goal", "zkmenu", "Peers", "Target", "Result")
+    rows = [head] + [(g["goal"], g["zkmenu"], g["peers"], g["target"], g["result"] or "-") for g in goals]
+    widths = [max(len(row[i]) for row in rows) for i in range(5)]
+
+    def fmt(row):
+        return "| " + " | ".join(str(c).ljust(w) for c, w in zip(row, widths)) + " |"
+
+    lines.append(fmt(head))
+    lines.append("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for g, row in zip(goals, rows[1:]):
+        lines.append(fmt(row))
+    notes = [f"- {g['goal']}: {g['note']}" for g in goals if g["note"]]
+    if notes:
+        lines += ["", "Notes:"] + notes
+    return "\n".join(lines)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--zkmenu", default=os.environ.get("ZKMENU", os.path.join(here, "..", "build-bench", "src", "zkmenu")),
+                    help="the zkmenu program to measure")
+    ap.add_argument("--runs", type=int, default=20, help="measured runs of each figure (after one warm-up)")
+    ap.add_argument("--start-runs", type=int, default=60,
+                    help="measured runs of the first frame, which are quick (after one warm-up)")
+    ap.add_argument("--dir-sizes", type=lambda s: [int(x) for x in s.split(",")], default=[10_000, 100_000],
+                    help="numbers of other files in the directory for the listing (comma-separated)")
+    ap.add_argument("--json", metavar="FILE", help="also write every figure as JSON to FILE ('-' for standard output)")
+    ap.add_argument("--quiet", action="store_true", help="no progress on standard error")
+    args = ap.parse_args()
+    if args.runs < 1 or args.start_runs < 1:
+        ap.error("--runs and --start-runs must be at least 1")
+
+    bench = Bench(args)
+    if not bench.zk:
+        print(f"zkmenu not found at {args.zkmenu}: measuring the peers only", file=sys.stderr)
+    results = bench.run()
+    goals = evaluate(results)
+    results["goals"] = goals
+    print(table(results, goals))
+    if args.json:
+        text = json.dumps(results, indent=2, ensure_ascii=False)
+        if args.json == "-":
+            print(text)
+        else:
+            with open(args.json, "w") as f:
+                f.write(text + "\n")
+    for error in results.get("errors", []):
+        print(f"error: {error}", file=sys.stderr)
+    failed = [g for g in goals if g["result"] == "FAIL"]
+    return 1 if failed or not bench.zk or results.get("errors") else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,165 @@
+// zkmenu as a user installs it: `cmake --install` into a fresh prefix puts
+// the program and its manual page where a Unix system looks for them, the
+// manual page formats without a single warning, and the installed program
+// comes up with its menu in a real terminal emulator.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vterm_harness.h"
+#include "zkmenu_e2e.h"
+
+namespace zk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+// Runs a shell command line (every path put into one is quoted) and keeps
+// what it writes on standard output and standard error, or on standard
+// output alone when the command line says itself where they go.
+CommandResult run(const std::string& command, bool with_errors = true) {
+  CommandResult result;
+  FILE* pipe = ::popen((with_errors ? command + " 2>&1" : command).c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string quoted(const fs::path& path) {
+  std::string text = "'";
+  for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const fs::path built_page = ZK_INSTALL_MANUAL_PAGE;
+const std::string version = ZK_INSTALL_VERSION;
+
+// ---------------------------------------------------------------------------
+// The manual page as the build makes it
+// ---------------------------------------------------------------------------
+
+TEST(ManualPage, GroffReportsNothing) {
+  ASSERT_TRUE(fs::exists(built_page)) << built_page;
+  CommandResult groff = run(quoted(ZK_INSTALL_GROFF) + " -man -ww -z " + quoted(built_page));
+  EXPECT_EQ(groff.status, 0);
+  EXPECT_EQ(groff.output, "");
+}
+
+TEST(ManualPage, ManReportsNothing) {
+  // man prints the page on standard output and its warnings on standard
+  // error: only the warnings are kept.
+  CommandResult man = run("MANWIDTH=80 LANG=C.UTF-8 " + quoted(ZK_INSTALL_MAN) +
+                          " --warnings -l " + quoted(built_page) + " 2>&1 >/dev/null",
+                          false);
+  EXPECT_EQ(man.status, 0);
+  EXPECT_EQ(man.output, "");
+}
+
+TEST(ManualPage, CarriesTheProjectVersion) {
+  std::string page = read_file(built_page);
+  EXPECT_NE(page.find("\"zkmenu " + version + "\""), std::string::npos) << "the .TH line names the version";
+  EXPECT_EQ(page.find("@PROJECT_VERSION@"), std::string::npos) << "a placeholder was left unfilled";
+}
+
+// A page that loses a section, or stops naming a file the program reads,
+// fails here.
+TEST(ManualPage, DescribesWhatAUserNeeds) {
+  std::string page = read_file(built_page);
+  const std::vector<std::string_view> needed = {
+      ".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH KEYS", ".SH \"EXIT STATUS\"",
+      ".SH FILES", ".SH DIAGNOSTICS",
+      "zkmenu.cfg", "*.til", "zandorik.exe", "vindrel.exe", "kalvimo.exe",
+      "What video mode?", "Do you want to see the title screen?", "Do you want to use a mouse?",
+      "What background color?", "What cursor color?", "Do you want the Y/N prompts disabled?",
+      "of your statistics file?",
+      "ERROR: Cannot open ZKMENU.CFG File", "ERROR: Cannot write ZKMENU.CFG File",
+      "ERROR: Cannot Find ZKMENU.CFG File", "Invalid Choice", "Press any key to continue...",
+      ".B 130", ".B 1\n", ".B 0\n",
+  };
+  for (std::string_view text : needed) {
+    EXPECT_NE(page.find(text), std::string::npos) << "the manual page lacks: " << text;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The installed program and page
+// ---------------------------------------------------------------------------
+
+class Installed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "zkmenu-prefix-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    prefix_ = pattern;
+    install_ = run(quoted(ZK_INSTALL_CMAKE) + " --install " + quoted(ZK_INSTALL_BUILD_DIR) +
+                   " --prefix " + quoted(prefix_));
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(prefix_, ignored);
+  }
+  void SetUp() override {
+    ASSERT_EQ(install_.status, 0) << "cmake --install failed:\n" << install_.output;
+  }
+
+  static fs::path program() { return prefix_ / ZK_INSTALL_BINDIR / "zkmenu"; }
+  static fs::path page() { return prefix_ / ZK_INSTALL_MANDIR / "man1" / "zkmenu.1"; }
+
+  static inline fs::path prefix_;
+  static inline CommandResult install_;
+};
+
+TEST_F(Installed, PutsTheProgramAndItsManualPageInPlace) {
+  ASSERT_TRUE(fs::is_regular_file(program())) << program();
+  EXPECT_EQ(::access(program().c_str(), X_OK), 0) << "the program is not executable";
+  ASSERT_TRUE(fs::is_regular_file(page())) << page();
+  EXPECT_EQ(read_file(page()), read_file(built_page));
+}
+
+TEST_F(Installed, ManFindsThePageUnderThePrefix) {
+  CommandResult where = run("MANPATH=" + quoted(prefix_ / ZK_INSTALL_MANDIR) + " " +
+                            quoted(ZK_INSTALL_MAN) + " -w zkmenu");
+  EXPECT_EQ(where.status, 0) << where.output;
+  EXPECT_EQ(where.output, page().string() + "\n");
+}
+
+TEST_F(Installed, ProgramComesUpWithItsMenuAndLeaves) {
+  GameDirectory game;
+  game.write("zkmenu.cfg", minimal_configuration);
+  Options options;
+  options.directory = game.path();
+  Terminal term(program(), options);
+  ASSERT_TRUE(wait_for_menu(term));
+  EXPECT_NE(term.text_at(67, 24, 14).find(version), std::string::npos)
+      << "the version mark shows the project version\n" << term.dump();
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(term.modes_restored());
+}
+
+}  // namespace
+}  // namespace zk::e2e
