@@ -16,13 +16,9 @@ std::optional<char> first_letter(std::string_view answer) {
   return word.front();
 }
 
-char lower_case(char letter) {
-  return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
-
 std::optional<std::string> switch_text(const GameOption& option, std::string_view answer) {
   std::optional<char> letter = first_letter(answer);
-  if (!letter || lower_case(*letter) != option.yes_letter) return std::nullopt;
+  if (!letter || toupper(*letter) != toupper(option.yes_letter)) return std::nullopt;
   return std::string(option.letters) + " ";
 }
 

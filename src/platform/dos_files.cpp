@@ -246,6 +246,12 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
+// Keeps the owner when root rewrites someone else's file. An ordinary user
+// cannot give a file away: the call fails, and the new file is theirs.
+void keep_owner(int descriptor, const struct stat& old) {
+  [[maybe_unused]] int result = ::fchown(descriptor, old.st_uid, old.st_gid);
+}
+
 // The rename is only lasting once the directory itself is on disk.
 void sync_directory(const std::string& directory) {
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -300,12 +306,7 @@ bool replace_file(std::string_view dos_name, std::string_view bytes) {
   if (!temporary.created()) return false;
   int descriptor = temporary.descriptor();
   if (!write_all(descriptor, bytes)) return false;
-  if (exists) {
-    // Keeps the owner when root rewrites someone else's file; an ordinary
-    // user cannot give a file away, and then it is theirs.
-    if (::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
-    }
-  }
+  if (exists) keep_owner(descriptor, old);
   mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : new_file_mode();
   if (::fchmod(descriptor, mode) != 0) return false;
   if (::fsync(descriptor) != 0) return false;

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_detail.h"
 #include "platform/platform.h"
 
 namespace zk {
@@ -270,9 +271,6 @@ int sscanf(std::string_view text, std::string_view format, long long& number) {
   return 1;
 }
 
-char toupper(char character) {
-  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
-                                               : character;
-}
+char toupper(char character) { return dos_detail::ascii_upper(character); }
 
 }  // namespace zk

@@ -16,8 +16,8 @@ class Display {
   virtual ~Display() = default;
   // Bring what the user sees up to date with the model (only what changed).
   virtual void present(const Screen& screen) = 0;
-  // Give the terminal to another program in its normal mode, the screen
-  // left showing; and take it back afterwards.
+  // Give the terminal to another program in its normal mode, the screen as
+  // last presented left showing; and take it back afterwards.
   virtual void hand_over() = 0;
   virtual void take_back() = 0;
 };

@@ -32,23 +32,18 @@ const Cell& Screen::cell(int column, int row) const {
 void Screen::set_foreground(int colour) { foreground_ = std::clamp(colour, 0, 15); }
 void Screen::set_background(int colour) { background_ = std::clamp(colour, 0, 7); }
 
-void Screen::set_cursor_visible(bool visible) {
-  if (visible != cursor_visible_) ++changes_;
-  cursor_visible_ = visible;
-}
+void Screen::set_cursor_visible(bool visible) { cursor_visible_ = visible; }
 
 void Screen::move_cursor(int column, int row) {
   if (!on_screen(column, row)) return;
   cursor_column_ = column;
   cursor_row_ = row;
-  ++changes_;
 }
 
 void Screen::clear() {
   cells_.fill(blank_cell());
   cursor_column_ = 1;
   cursor_row_ = 1;
-  ++changes_;
   ++clears_;
 }
 
@@ -73,7 +68,6 @@ void Screen::put_glyph(std::uint8_t glyph) {
   Cell& target = at(cursor_column_, cursor_row_);
   target = blank_cell();
   target.glyph = glyph;
-  ++changes_;
   if (cursor_column_ < screen_columns) {
     ++cursor_column_;
     return;
@@ -88,23 +82,17 @@ void Screen::line_feed() {
   } else {
     scroll_up();
   }
-  ++changes_;
 }
 
-void Screen::carriage_return() {
-  cursor_column_ = 1;
-  ++changes_;
-}
+void Screen::carriage_return() { cursor_column_ = 1; }
 
 void Screen::back_space() {
   if (cursor_column_ > 1) --cursor_column_;
-  ++changes_;
 }
 
 void Screen::scroll_up() {
   std::move(cells_.begin() + screen_columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - screen_columns, cells_.end(), blank_cell());
-  ++changes_;
 }
 
 std::string Screen::text_at(int column, int row, int length) const {

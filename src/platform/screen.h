@@ -59,12 +59,10 @@ class Screen {
   void carriage_return();
   void back_space();
   void scroll_up();
-  void bell() { ++bells_; ++changes_; }
+  void bell() { ++bells_; }
 
   // How many beeps have been asked for; the renderer sounds the new ones.
   unsigned long bells() const { return bells_; }
-  // Grows on every change, so a renderer can tell whether to draw.
-  unsigned long changes() const { return changes_; }
   // Grows on every clear; the renderer uses it to repaint in full when
   // another program has written over the terminal.
   unsigned long clears() const { return clears_; }
@@ -88,7 +86,6 @@ class Screen {
   int background_ = black;
   bool cursor_visible_ = true;
   unsigned long bells_ = 0;
-  unsigned long changes_ = 0;
   unsigned long clears_ = 0;
 };
 

@@ -440,8 +440,7 @@ void CursesDisplay::follow_window_size() {
 void CursesDisplay::hand_over() {
   if (finished_) return;
   const Screen& screen = platform().screen;
-  present(screen);
-  // The program starts writing where the menu's cursor stands, over the
+  // The screen was drawn just before (spawnl does so). The program starts writing where the menu's cursor stands, over the
   // menu's screen, as on the PC.
   if (!window_too_small()) {
     leaveok(stdscr, FALSE);

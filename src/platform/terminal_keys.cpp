@@ -1,5 +1,5 @@
-// Keys and waits on the real terminal. Every wait first shows the screen as
-// the program left it, and keeps it drawn through a resize.
+// Keys and waits on the real terminal. The console shows the screen before
+// every wait; the waits keep it drawn through a resize.
 
 #include <errno.h>
 #include <poll.h>
@@ -42,7 +42,6 @@ class TerminalKeys final : public KeySource {
         decoder_(escape_delay_from(std::getenv("ESCDELAY")), display.utf8()) {}
 
   std::optional<int> read_key() override {
-    present_screen();
     for (;;) {
       take_typed_ahead();
       if (std::optional<int> code = decoder_.next_code()) return code;
@@ -93,7 +92,6 @@ class RedirectedKeys final : public KeySource {
   RedirectedKeys(int input, TerminalDisplay& display) : input_(input), display_(display) {}
 
   std::optional<int> read_key() override {
-    present_screen();
     while (!ended_) {
       if (!wait_for_input(input_, std::nullopt, display_)) continue;
       unsigned char byte = 0;
@@ -120,7 +118,6 @@ class TerminalClock final : public zk::Clock {
   explicit TerminalClock(TerminalDisplay& display) : display_(display) {}
 
   void sleep_seconds(unsigned seconds) override {
-    present_screen();
     Instant deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (wait_for_input(-1, deadline, display_)) {
     }
