@@ -5,7 +5,7 @@
 #include <string>
 
 #include "menu/menu.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 int main() {
   std::string error;

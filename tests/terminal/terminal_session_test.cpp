@@ -23,7 +23,7 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace zk {
 namespace {

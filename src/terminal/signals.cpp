@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/terminal.h"
-#include "platform/terminal_session.h"
+#include "terminal/terminal.h"
+#include "terminal/session.h"
 
 namespace zk::terminal {
 

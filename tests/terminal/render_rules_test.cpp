@@ -1,4 +1,4 @@
-#include "platform/terminal_render.h"
+#include "terminal/render_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/key_decoder.h"
-#include "platform/terminal_session.h"
+#include "terminal/session.h"
 
 namespace zk::terminal {
 

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/terminal_render.h"
-#include "platform/terminal_session.h"
+#include "terminal/render_rules.h"
+#include "terminal/session.h"
 
 namespace zk::terminal {
 
