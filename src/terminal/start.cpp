@@ -11,18 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "terminal/terminal.h"
 #include "terminal/session.h"
+#include "terminal/terminal.h"
 
 namespace zk {
 
 namespace {
 
 struct Session {
-  int tty = -1;
-  termios shell_modes{};  // as the terminal was found
+  std::unique_ptr<terminal::TtyModes> modes;
   std::unique_ptr<terminal::TerminalDisplay> display;
   std::unique_ptr<KeySource> keys;
+  std::unique_ptr<terminal::CursorQuestion> answers;  // with redirected keys
   std::unique_ptr<Clock> clock;
   bool running = false;
 };
@@ -40,6 +40,25 @@ void end_program(int status) {
 void stop_at_exit() { stop_terminal(); }
 
 std::string reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void give_up(int tty, const termios& shell_modes) {
+  terminal::stop_watching_signals();
+  ::tcsetattr(tty, TCSADRAIN, &shell_modes);
+  ::close(tty);
+}
+
+void connect_keys(Session& s, int tty) {
+  terminal::TerminalDisplay& display = *s.display;
+  if (::isatty(STDIN_FILENO)) {
+    std::unique_ptr<terminal::TerminalKeySource> keys = terminal::terminal_keys(tty, display);
+    display.set_cursor_question(keys.get());
+    s.keys = std::move(keys);
+  } else {
+    s.keys = terminal::redirected_keys(STDIN_FILENO, display);
+    s.answers = terminal::terminal_answers(tty, display);
+    display.set_cursor_question(s.answers.get());
+  }
+}
 
 }  // namespace
 
@@ -60,26 +79,23 @@ bool start_terminal(std::string& error) {
     ::close(tty);
     return false;
   }
-  // Before curses starts, so that curses leaves these signals to us.
   if (!terminal::watch_signals(tty, shell_modes, error)) {
     ::close(tty);
     return false;
   }
-  std::unique_ptr<terminal::TerminalDisplay> display = terminal::open_display(tty, error);
+  auto modes = std::make_unique<terminal::TtyModes>(tty, shell_modes);
+  std::unique_ptr<terminal::TerminalDisplay> display = terminal::open_display(*modes, error);
   if (!display) {
-    terminal::stop_watching_signals();
-    ::tcsetattr(tty, TCSADRAIN, &shell_modes);
-    ::close(tty);
+    give_up(tty, shell_modes);
     return false;
   }
+  modes->to_raw();
   terminal::set_crash_reset(display->reset_bytes());
 
-  s.tty = tty;
-  s.shell_modes = shell_modes;
-  s.keys = ::isatty(STDIN_FILENO) ? terminal::terminal_keys(tty, *display)
-                                  : terminal::redirected_keys(STDIN_FILENO, *display);
-  s.clock = terminal::terminal_clock(*display);
+  s.modes = std::move(modes);
   s.display = std::move(display);
+  connect_keys(s, tty);
+  s.clock = terminal::terminal_clock(*s.display);
   s.running = true;
 
   Platform& p = platform();
@@ -98,7 +114,7 @@ void stop_terminal() {
   if (!s.running) return;
   s.running = false;
   s.display->finish();
-  ::tcsetattr(s.tty, TCSADRAIN, &s.shell_modes);
+  s.modes->to_shell();
   terminal::stop_watching_signals();
   // Nothing is drawn or read any more. The parts stay in memory, and
   // end_program stays as it is: this may run from inside one of them, on

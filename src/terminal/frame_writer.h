@@ -1,0 +1,109 @@
+#pragma once
+// Puts a frame together for the terminal, byte by byte, keeping a copy of
+// what the terminal then shows: the 80x25 cells with their glyphs and
+// colours, where the cursor is, the attributes in force and whether the
+// line-drawing set is on. Whatever the copy says the terminal shows
+// already is not sent again, and each move of the cursor takes the
+// cheapest way the terminal has.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+#include "terminal/glyphs.h"
+#include "terminal/render_rules.h"
+#include "terminal/terminfo.h"
+
+namespace zk::terminal {
+
+// A cell as the terminal shows it. A blank shows only its background (and
+// reverse video), so its foreground and boldness do not count.
+struct ShownCell {
+  std::uint8_t glyph = ' ';
+  TerminalStyle style{};
+  bool known = false;
+};
+
+class FrameWriter {
+ public:
+  FrameWriter(const Capabilities& capabilities, const GlyphTable& glyphs);
+
+  // The window's size; nothing is known of what it shows afterwards.
+  void set_window(int columns, int rows);
+  int window_columns() const { return window_columns_; }
+  int window_rows() const { return window_rows_; }
+  // Another program has had the terminal: nothing of it is known.
+  void forget();
+
+  // Whether (column, row) of the 80x25 screen shows `glyph` in `style`.
+  bool shows(int column, int row, std::uint8_t glyph, const TerminalStyle& style) const;
+  // Clears the whole window; with `blank`'s background where the terminal
+  // clears in the current background, else in the terminal's own colours.
+  void clear(const TerminalStyle& blank);
+  // Writes a glyph of the 80x25 screen at its place. The window's last
+  // cell is left alone where writing it would scroll the window.
+  void put(int column, int row, std::uint8_t glyph, const TerminalStyle& style);
+  // Blanks (column, row) to the end of the line in `blank`'s background:
+  // only where the terminal erases in the current background.
+  void erase_to_line_end(int column, int row, const TerminalStyle& blank);
+  // Plain text (ASCII) from (column, row) in the terminal's own colours.
+  void put_text(int column, int row, std::string_view text);
+  // Where the cursor is to stand when the frame has been drawn.
+  void place_cursor(int column, int row);
+  void set_cursor_visible(bool visible);
+  // Sends bytes whose effect on the terminal the caller accounts for.
+  void append_raw(std::string_view bytes) { out_ += bytes; }
+  // Attributes, character set and cursor no longer known, the cells still
+  // taken to show what was drawn last (after bytes of another program).
+  void forget_state();
+
+  bool erases_in_background() const;
+  // Writing into (column, row) would scroll the window: its bottom-right
+  // cell on a terminal that wraps as soon as the last column is written.
+  bool writing_scrolls(int column, int row) const;
+
+  // The frame put together so far; the writer starts the next one empty.
+  std::string take();
+
+ private:
+  struct Cursor {
+    int column = 1;
+    int row = 1;
+    bool known = false;
+    bool wrap_pending = false;  // written into the last column; the wrap waits
+  };
+
+  ShownCell& shown(int column, int row);
+  const ShownCell& shown(int column, int row) const;
+  void set_all_shown(const ShownCell& cell);
+  void use_style(const TerminalStyle& style, bool blank);
+  void use_line_drawing(bool on);
+  void reset_attributes();
+  void append_capability(const std::string& capability);
+  void move_to(int column, int row, bool for_glyph);
+  std::string rewrite_of_gap(int from, int to, int row) const;
+  void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
+  void advance_after_glyph();
+
+  const Capabilities& capabilities_;
+  const GlyphTable& glyphs_;
+  std::string out_;
+  std::array<ShownCell, screen_columns * screen_rows> shown_{};
+  int window_columns_ = screen_columns;
+  int window_rows_ = screen_rows;
+  Cursor cursor_;
+  TerminalStyle pen_{};
+  bool pen_known_ = false;
+  bool line_drawing_ = false;
+  bool charset_known_ = false;
+  bool cursor_visible_ = true;
+  bool visibility_known_ = false;
+  std::size_t sgr_end_ = std::string::npos;  // where the last attribute setting ends in out_
+};
+
+// Whether `bytes` is one SGR setting (ESC [ digits and semicolons m).
+bool is_attribute_setting(std::string_view bytes);
+
+}  // namespace zk::terminal

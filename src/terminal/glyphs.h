@@ -1,0 +1,39 @@
+#pragma once
+// What the terminal is sent for each code-page-437 glyph: its Unicode
+// character in a UTF-8 locale; otherwise the terminal's line-drawing set
+// for the frame (single lines, which is all that set has) and plain ASCII
+// for the rest. A code-page-437 byte itself is never sent: no terminal is
+// known here to show that code page.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zk::terminal {
+
+struct GlyphBytes {
+  std::string bytes;          // what is written for the glyph
+  bool line_drawing = false;  // written with the line-drawing set switched on
+};
+
+class GlyphTable {
+ public:
+  // `utf8`: the locale's character set is UTF-8. `line_drawing_map`:
+  // terminfo's acsc; `can_switch`: the terminal has smacs and rmacs.
+  // `single_width` tells whether a character fills one cell (wcwidth).
+  GlyphTable(bool utf8, std::string_view line_drawing_map, bool can_switch,
+             bool (*single_width)(char32_t));
+  const GlyphBytes& of(std::uint8_t glyph) const { return glyphs_[glyph]; }
+  // Whether any glyph is drawn with the line-drawing set.
+  bool uses_line_drawing() const { return uses_line_drawing_; }
+
+ private:
+  std::array<GlyphBytes, 256> glyphs_{};
+  bool uses_line_drawing_ = false;
+};
+
+// wcwidth's answer in the current locale: one cell.
+bool fills_one_cell(char32_t character);
+
+}  // namespace zk::terminal

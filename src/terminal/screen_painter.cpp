@@ -1,0 +1,144 @@
+#include "terminal/screen_painter.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zk::terminal {
+
+namespace {
+
+// Blanks that differ from what the terminal shows at the end of a row,
+// from which erasing to the line's end is cheaper than writing them.
+constexpr int blanks_worth_an_erase = 4;
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(const Capabilities& capabilities, const GlyphTable& glyphs)
+    : capabilities_(capabilities), writer_(capabilities, glyphs) {}
+
+void ScreenPainter::set_window(int columns, int rows) {
+  writer_.set_window(columns, rows);
+  repaint_ = true;
+}
+
+bool ScreenPainter::window_too_small() const {
+  return writer_.window_columns() < screen_columns || writer_.window_rows() < screen_rows;
+}
+
+void ScreenPainter::repaint_after_clear(unsigned long clears_so_far) {
+  repaint_after_clears_ = clears_so_far;
+  writer_.forget_state();
+}
+
+TerminalStyle ScreenPainter::style_of(const Cell& cell) const {
+  return terminal_style(cell.foreground, cell.background, capabilities_.colours);
+}
+
+// The blank most of the screen is made of: a clear in its background
+// leaves only the rest to send.
+TerminalStyle ScreenPainter::most_common_blank(const Screen& screen) const {
+  std::array<int, 8> counts{};
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& cell = screen.cell(column, row);
+      if (is_blank_glyph(cell.glyph)) ++counts[cell.background & 7];
+    }
+  }
+  auto most = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  return terminal_style(light_gray, most, capabilities_.colours);
+}
+
+std::string ScreenPainter::frame(const Screen& screen) {
+  if (window_too_small()) {
+    if (!showing_notice_ || repaint_) paint_notice();
+  } else {
+    if (repaint_after_clears_ && screen.clears() > *repaint_after_clears_) {
+      repaint_ = true;
+      repaint_after_clears_.reset();
+    }
+    if (repaint_ || showing_notice_) {
+      // The window's own colours where it is larger than the screen.
+      bool exact = writer_.window_columns() == screen_columns && writer_.window_rows() == screen_rows;
+      writer_.clear(exact ? most_common_blank(screen) : TerminalStyle{});
+      repaint_ = false;
+      showing_notice_ = false;
+    }
+    paint_cells(screen);
+    follow_cursor(screen);
+  }
+  sound_bells(screen);
+  return writer_.take();
+}
+
+std::string ScreenPainter::last_frame(const Screen& screen) {
+  if (!window_too_small()) return frame(screen);
+  writer_.clear(TerminalStyle{});
+  for (int row = 1; row <= writer_.window_rows(); ++row) {
+    paint_row(screen, row, std::min(screen_columns, writer_.window_columns()));
+  }
+  showing_notice_ = false;
+  repaint_ = true;
+  return writer_.take();
+}
+
+void ScreenPainter::paint_notice() {
+  writer_.set_cursor_visible(false);
+  writer_.clear(TerminalStyle{});
+  std::vector<std::string> lines = size_notice(writer_.window_columns(), writer_.window_rows());
+  for (std::size_t i = 0; i < lines.size(); ++i) writer_.put_text(1, static_cast<int>(i) + 1, lines[i]);
+  showing_notice_ = true;
+  repaint_ = false;
+}
+
+void ScreenPainter::paint_cells(const Screen& screen) {
+  if (!screen.cursor_visible()) writer_.set_cursor_visible(false);
+  for (int row = 1; row <= screen_rows; ++row) paint_row(screen, row, screen_columns);
+}
+
+// The first column of the blanks of one background that end the row,
+// where erasing the line is the cheaper way to draw them; past the row
+// when it is not.
+int ScreenPainter::erasable_tail(const Screen& screen, int row) const {
+  int none = screen_columns + 1;
+  if (!writer_.erases_in_background() || writer_.window_columns() != screen_columns ||
+      capabilities_.clear_to_line_end.empty()) {
+    return none;
+  }
+  const Cell& last = screen.cell(screen_columns, row);
+  if (!is_blank_glyph(last.glyph)) return none;
+  TerminalStyle blank = style_of(last);
+  int start = screen_columns;
+  int differing = 0;
+  for (int column = screen_columns; column >= 1; --column) {
+    const Cell& cell = screen.cell(column, row);
+    if (!is_blank_glyph(cell.glyph) || style_of(cell).background != blank.background) break;
+    if (!writer_.shows(column, row, cell.glyph, blank)) ++differing;
+    start = column;
+  }
+  return differing >= blanks_worth_an_erase ? start : none;
+}
+
+void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
+  int tail = last_column == screen_columns ? erasable_tail(screen, row) : screen_columns + 1;
+  for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
+    const Cell& cell = screen.cell(column, row);
+    TerminalStyle style = style_of(cell);
+    if (!writer_.shows(column, row, cell.glyph, style)) writer_.put(column, row, cell.glyph, style);
+  }
+  if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, style_of(screen.cell(tail, row)));
+}
+
+void ScreenPainter::follow_cursor(const Screen& screen) {
+  if (!screen.cursor_visible()) return;
+  writer_.place_cursor(screen.cursor_column(), screen.cursor_row());
+  writer_.set_cursor_visible(true);
+}
+
+void ScreenPainter::sound_bells(const Screen& screen) {
+  // Beeps asked for together sound as one, as a terminal would run them
+  // into one anyway.
+  if (screen.bells() != bells_sounded_) writer_.append_raw(capabilities_.bell.empty() ? "\a" : capabilities_.bell);
+  bells_sounded_ = screen.bells();
+}
+
+}  // namespace zk::terminal

@@ -1,0 +1,53 @@
+#pragma once
+// Decides what a frame sends: the cells of the 80x25 model that differ
+// from what the terminal shows, the whole screen after a clear where the
+// terminal shows something unknown, or the notice for a window too small.
+
+#include <optional>
+#include <string>
+
+#include "platform/screen.h"
+#include "terminal/frame_writer.h"
+
+namespace zk::terminal {
+
+class ScreenPainter {
+ public:
+  ScreenPainter(const Capabilities& capabilities, const GlyphTable& glyphs);
+
+  void set_window(int columns, int rows);
+  bool window_too_small() const;
+  // The next frame draws everything from a cleared window.
+  void repaint_next() { repaint_ = true; }
+  // Another program has written over the screen: what it left stays until
+  // the model is next cleared (`clears_so_far` clears seen until now),
+  // and that frame is drawn from a cleared window.
+  void repaint_after_clear(unsigned long clears_so_far);
+
+  // The bytes that bring the terminal up to the model: empty when it
+  // shows the model already.
+  std::string frame(const Screen& screen);
+  // The model as far as it fits the window, and nothing else: for the end.
+  std::string last_frame(const Screen& screen);
+
+  FrameWriter& writer() { return writer_; }
+
+ private:
+  TerminalStyle style_of(const Cell& cell) const;
+  TerminalStyle most_common_blank(const Screen& screen) const;
+  void paint_notice();
+  void paint_cells(const Screen& screen);
+  void paint_row(const Screen& screen, int row, int last_column);
+  int erasable_tail(const Screen& screen, int row) const;
+  void follow_cursor(const Screen& screen);
+  void sound_bells(const Screen& screen);
+
+  const Capabilities& capabilities_;
+  FrameWriter writer_;
+  bool repaint_ = true;
+  bool showing_notice_ = false;
+  std::optional<unsigned long> repaint_after_clears_;
+  unsigned long bells_sounded_ = 0;
+};
+
+}  // namespace zk::terminal
