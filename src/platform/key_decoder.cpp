@@ -123,6 +123,23 @@ std::optional<int> first_number(const std::string& parameters) {
   return number;
 }
 
+// "row;column" of a cursor report, both whole numbers from 1 up.
+std::optional<CursorReport> cursor_position(std::string_view numbers) {
+  std::size_t separator = numbers.find(';');
+  if (separator == std::string_view::npos) return std::nullopt;
+  auto whole_number = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error != std::errc{} || stop != end || value < 1) return std::nullopt;
+    return value;
+  };
+  std::optional<int> row = whole_number(numbers.substr(0, separator));
+  std::optional<int> column = whole_number(numbers.substr(separator + 1));
+  if (!row || !column) return std::nullopt;
+  return CursorReport{*column, *row, {}};
+}
+
 }  // namespace
 
 std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
@@ -130,20 +147,10 @@ std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
        start = bytes.find("\033[", start + 1)) {
     std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
     if (end == std::string_view::npos || bytes[end] != 'R') continue;
-    std::string_view numbers = bytes.substr(start + 2, end - start - 2);
-    std::size_t separator = numbers.find(';');
-    if (separator == std::string_view::npos || numbers.find(';', separator + 1) != std::string_view::npos) continue;
-    int row = 0;
-    int column = 0;
-    auto [row_end, row_error] = std::from_chars(numbers.data(), numbers.data() + separator, row);
-    auto [column_end, column_error] =
-        std::from_chars(numbers.data() + separator + 1, numbers.data() + numbers.size(), column);
-    if (row_error != std::errc{} || column_error != std::errc{} || row_end != numbers.data() + separator ||
-        column_end != numbers.data() + numbers.size() || row < 1 || column < 1) {
-      continue;
-    }
-    CursorReport report{column, row, std::string(bytes.substr(0, start))};
-    report.typed += bytes.substr(end + 1);
+    std::optional<CursorReport> report = cursor_position(bytes.substr(start + 2, end - start - 2));
+    if (!report) continue;
+    report->typed = bytes.substr(0, start);
+    report->typed += bytes.substr(end + 1);
     return report;
   }
   return std::nullopt;
@@ -167,6 +174,15 @@ std::optional<int> KeyDecoder::next_code() {
   int code = codes_.front();
   codes_.pop_front();
   return code;
+}
+
+void KeyDecoder::expect_cursor_report() { ++expected_cursor_reports_; }
+
+std::optional<CursorReport> KeyDecoder::take_cursor_report() {
+  if (cursor_reports_.empty()) return std::nullopt;
+  CursorReport report = cursor_reports_.front();
+  cursor_reports_.pop_front();
+  return report;
 }
 
 void KeyDecoder::emit_special(int scan_code) {
@@ -303,8 +319,9 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
   std::string parameters = parameters_;
   bool overflowed = parameters_overflowed_;
   back_to_ground();
+  if (overflowed || took_cursor_report(parameters, final_byte)) return;
   // Replies and reports ("?", ">", "<", "=") are not keys.
-  if (overflowed || (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?')) return;
+  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') return;
   std::optional<int> scan_code;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     if (std::optional<int> number = first_number(parameters)) scan_code = numbered_key_scan_code(*number);
@@ -314,6 +331,15 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
     scan_code = lettered_key_scan_code(final_byte);
   }
   if (scan_code) emit_special(*scan_code);
+}
+
+bool KeyDecoder::took_cursor_report(const std::string& parameters, std::uint8_t final_byte) {
+  if (final_byte != 'R' || expected_cursor_reports_ == 0) return false;
+  std::optional<CursorReport> report = cursor_position(parameters);
+  if (!report) return false;
+  cursor_reports_.push_back(*report);
+  --expected_cursor_reports_;
+  return true;
 }
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.

@@ -24,14 +24,17 @@ inline constexpr int default_escape_delay_ms = 25;
 // number from 0 to 10000; anything else (or no value) means the default.
 int escape_delay_from(const char* escdelay);
 
-// A terminal's answer to "where is the cursor?" (ESC [ 6 n), found among
-// the bytes that came in: ESC [ row ; column R. The bytes around it are
-// keys typed meanwhile.
+// A terminal's answer to "where is the cursor?" (ESC [ 6 n): ESC [ row ;
+// column R.
 struct CursorReport {
   int column = 0;  // 1-based
   int row = 0;
-  std::string typed;  // the other bytes, in order
+  // The keys typed around the answer, in order; only find_cursor_report
+  // fills it (the decoder goes on decoding them as keys).
+  std::string typed;
 };
+// The first answer among bytes read in one go; the bytes around it are
+// keys typed meanwhile.
 std::optional<CursorReport> find_cursor_report(std::string_view bytes);
 
 class KeyDecoder {
@@ -52,6 +55,16 @@ class KeyDecoder {
   bool has_code() const { return !codes_.empty(); }
   std::optional<int> next_code();
 
+  // The terminal was asked where its cursor is (ESC [ 6 n). Its answer may
+  // come at any later moment, even long after the asker gave up waiting,
+  // with keys before and after it. While answers are expected, ESC [ row ;
+  // column R is taken as the next one and not as a key (it is also what
+  // Shift+F3 and the like send, which is what it decodes to otherwise).
+  void expect_cursor_report();
+  int expected_cursor_reports() const { return expected_cursor_reports_; }
+  // The oldest answer that came and was not taken yet.
+  std::optional<CursorReport> take_cursor_report();
+
  private:
   enum class State { ground, escape, csi, csi_linux, ss3, utf8 };
 
@@ -65,6 +78,7 @@ class KeyDecoder {
   bool waiting_for_more() const;
   void settle();
   void finish_csi(std::uint8_t final_byte);
+  bool took_cursor_report(const std::string& parameters, std::uint8_t final_byte);
   void finish_ss3(std::uint8_t final_byte);
   void begin_sequence(State state, std::int64_t now_ms);
   void back_to_ground();
@@ -81,6 +95,8 @@ class KeyDecoder {
   int utf8_needed_ = 0;            // continuation bytes still to come
   char32_t utf8_minimum_ = 0;      // smallest value this length may encode
   std::deque<int> codes_;
+  int expected_cursor_reports_ = 0;
+  std::deque<CursorReport> cursor_reports_;
 };
 
 }  // namespace zk

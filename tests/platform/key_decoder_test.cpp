@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,99 @@ TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
   KeyDecoder decoder(delay, false);
   EXPECT_EQ(decode(decoder, "\x82\xe9"), (std::vector<int>{0x82, 0xe9}));
   EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
+}
+
+// ---- Answers to "where is the cursor?" among the keys ------------------------
+
+struct Position {
+  int row;
+  int column;
+  bool operator==(const Position&) const = default;
+  friend void PrintTo(const Position& p, std::ostream* out) { *out << "row " << p.row << " column " << p.column; }
+};
+
+std::vector<Position> take_positions(KeyDecoder& decoder) {
+  std::vector<Position> positions;
+  while (std::optional<CursorReport> report = decoder.take_cursor_report()) {
+    positions.push_back({report->row, report->column});
+  }
+  return positions;
+}
+
+struct CursorReportCase {
+  std::string name;
+  int questions_asked;
+  std::string bytes;
+  std::vector<int> codes;
+  std::vector<Position> answers;
+  int still_expected;
+};
+
+class CursorReports : public testing::TestWithParam<CursorReportCase> {};
+
+TEST_P(CursorReports, AreTakenOnlyWhileExpected) {
+  const CursorReportCase& c = GetParam();
+  KeyDecoder decoder(delay, true);
+  for (int i = 0; i < c.questions_asked; ++i) decoder.expect_cursor_report();
+  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+  EXPECT_EQ(take_positions(decoder), c.answers);
+  EXPECT_EQ(decoder.expected_cursor_reports(), c.still_expected);
+}
+
+const Position row_12_column_40{12, 40};
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, CursorReports,
+    testing::Values(
+        CursorReportCase{"AnswerWhenAsked", 1, "\x1b[12;40R", {}, {row_12_column_40}, 0},
+        CursorReportCase{"KeysAroundTheAnswerStayKeys", 1, "a\x1b[A\x1b[12;40Rb", {'a', 0, 72, 'b'},
+                         {row_12_column_40}, 0},
+        CursorReportCase{"ShiftF3WhenNotAsked", 0, "\x1b[1;2R", {0, 61}, {}, 0},
+        CursorReportCase{"ShiftF3AfterTheAnswerCame", 1, "\x1b[12;40R\x1b[1;2R", {0, 61}, {row_12_column_40}, 0},
+        CursorReportCase{"TwoAnswersInOrder", 2, "\x1b[12;40R\x1b[1;2R", {}, {row_12_column_40, {1, 2}}, 0},
+        CursorReportCase{"OneOfTwoAnswersCame", 2, "\x1b[1;2R", {}, {{1, 2}}, 1},
+        CursorReportCase{"PlainF3IsNoAnswer", 1, "\x1b[R\x1bOR", {0, 61, 0, 61}, {}, 1},
+        CursorReportCase{"RowZeroIsNoAnswer", 1, "\x1b[0;5R", {0, 61}, {}, 1},
+        CursorReportCase{"ThreeNumbersAreNoAnswer", 1, "\x1b[1;2;3R", {0, 61}, {}, 1},
+        CursorReportCase{"APrivateReplyIsNoAnswer", 1, "\x1b[?12;40R", {}, {}, 1}),
+    [](const testing::TestParamInfo<CursorReportCase>& test) { return test.param.name; });
+
+TEST(KeyDecoder, ALateAnswerIsStillTakenAndNotAKey) {
+  // The asker gave up long ago and keys were read since: the answer that
+  // finally comes must not end up as F3 at some prompt.
+  KeyDecoder decoder(delay, true);
+  decoder.expect_cursor_report();
+  EXPECT_EQ(decode(decoder, "x", 1000), (std::vector<int>{'x'}));
+  decoder.poll(90000);
+  EXPECT_EQ(decode(decoder, "\x1b[1;2R", 120000), (std::vector<int>{}));
+  EXPECT_EQ(take_positions(decoder), (std::vector<Position>{{1, 2}}));
+  EXPECT_EQ(decoder.expected_cursor_reports(), 0);
+}
+
+TEST(KeyDecoder, AnAnswerSplitAcrossReadsIsTaken) {
+  KeyDecoder decoder(delay, true);
+  decoder.expect_cursor_report();
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1000);
+  decoder.feed('2', 1010);
+  decoder.poll(1020);
+  decoder.feed('5', 1030);
+  decoder.feed(';', 1040);
+  decoder.feed('8', 1040);
+  decoder.feed('0', 1050);
+  decoder.feed('R', 1060);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_EQ(take_positions(decoder), (std::vector<Position>{{25, 80}}));
+}
+
+TEST(KeyDecoder, NoAnswerIsTakenBeforeOneCame) {
+  KeyDecoder decoder(delay, true);
+  EXPECT_EQ(decoder.expected_cursor_reports(), 0);
+  EXPECT_FALSE(decoder.take_cursor_report().has_value());
+  decoder.expect_cursor_report();
+  decoder.expect_cursor_report();
+  EXPECT_EQ(decoder.expected_cursor_reports(), 2);
+  EXPECT_FALSE(decoder.take_cursor_report().has_value());
 }
 
 TEST(FindCursorReport, ReadsRowAndColumnAndKeepsTheKeysAround) {
