@@ -58,6 +58,7 @@ class TtyDisplay final : public TerminalDisplay {
   void present(const Screen& screen) override;
   void hand_over() override;
   void take_back() override;
+  void follow_program_cursor() override;
   void follow_window_size() override;
   bool holding() const override { return !finished_ && painter_.window_too_small(); }
   void finish() override;
@@ -70,6 +71,7 @@ class TtyDisplay final : public TerminalDisplay {
  private:
   void read_window_size();
   void send(const std::string& bytes) const { write_all(modes_.tty(), bytes); }
+  void put_back_moving_modes();
   void leave_cursor_below(const Screen& screen);
 
   const TtyModes& modes_;
@@ -78,6 +80,10 @@ class TtyDisplay final : public TerminalDisplay {
   ScreenPainter painter_;
   bool utf8_;
   CursorQuestion* question_ = nullptr;
+  // Set after a program: the modes whose reset moves the cursor are put
+  // back only once the menu no longer needs to know where it left the
+  // cursor.
+  bool moving_modes_pending_ = false;
   bool finished_ = false;
 };
 
@@ -90,8 +96,17 @@ void TtyDisplay::read_window_size() {
   }
 }
 
+void TtyDisplay::put_back_moving_modes() {
+  if (!moving_modes_pending_) return;
+  FrameWriter& writer = painter_.writer();
+  writer.append_raw(resets_moving_the_cursor(capabilities_, writer.window_rows()));
+  writer.forget_state();
+  moving_modes_pending_ = false;
+}
+
 void TtyDisplay::present(const Screen& screen) {
   if (finished_) return;
+  put_back_moving_modes();
   std::string frame = painter_.frame(screen);
   if (!frame.empty()) send(frame);
 }
@@ -116,6 +131,7 @@ void TtyDisplay::hand_over() {
   if (finished_) return;
   const Screen& screen = platform().screen;
   FrameWriter& writer = painter_.writer();
+  put_back_moving_modes();
   if (!painter_.window_too_small()) writer.place_cursor(screen.cursor_column(), screen.cursor_row());
   writer.set_cursor_visible(true);
   writer.append_raw(capabilities_.attributes_off);
@@ -130,8 +146,24 @@ void TtyDisplay::hand_over() {
 void TtyDisplay::take_back() {
   if (finished_) return;
   modes_.to_raw();
-  send(mode_resets(capabilities_, painter_.writer().window_rows()));
+  send(resets_in_place(capabilities_));
+  moving_modes_pending_ = true;
   painter_.repaint_after_clear(platform().screen.clears());
+}
+
+// The console's cursor goes on from where the program left the terminal's,
+// as on the PC, where both are the same.
+void TtyDisplay::follow_program_cursor() {
+  if (finished_) return;
+  Screen& screen = platform().screen;
+  if (question_ != nullptr) {
+    if (std::optional<CursorPosition> left_at = question_->ask_cursor_position(capabilities_.cursor_question)) {
+      screen.move_cursor(left_at->column, left_at->row);
+    }
+  }
+  put_back_moving_modes();
+  if (!painter_.window_too_small()) painter_.writer().place_cursor(screen.cursor_column(), screen.cursor_row());
+  send(painter_.writer().take());
 }
 
 // ---- Leaving, for good or for a while ------------------------------------------
@@ -147,6 +179,7 @@ void TtyDisplay::leave_cursor_below(const Screen& screen) {
       break;
     }
   }
+  moving_modes_pending_ = false;
   writer.append_raw(mode_resets(capabilities_, writer.window_rows()));
   writer.forget_state();
   int rows = writer.window_rows();

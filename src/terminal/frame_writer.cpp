@@ -11,9 +11,17 @@ namespace {
 // limited number of parameters (16 in some), so longer runs start anew.
 constexpr std::size_t most_merged_parameters = 8;
 
-bool looks_same(const TerminalStyle& a, const TerminalStyle& b, bool blank) {
-  if (!blank) return a == b;
-  return a.background == b.background && a.reverse == b.reverse;
+// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
+// blank shows its background, and its foreground only where that counts.
+bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
+  if (!blank) return shown == wanted;
+  return shown.background == wanted.background && shown.reverse == wanted.reverse &&
+         (wanted.foreground == any_foreground || shown.foreground == wanted.foreground);
+}
+
+TerminalStyle any_blank_style(TerminalStyle style) {
+  style.foreground = any_foreground;
+  return style;
 }
 
 // The length of the SGR setting `bytes` starts with; 0 when it starts
@@ -137,15 +145,15 @@ void FrameWriter::reset_attributes() {
 void FrameWriter::use_style(const TerminalStyle& style, bool blank) {
   if (!pen_known_) reset_attributes();
   TerminalStyle want = style;
-  bool reset = (pen_.reverse && !want.reverse) || (want.background < 0 && pen_.background >= 0);
-  if (!blank) {
-    reset = reset || (pen_.bold && !want.bold) || (want.foreground < 0 && pen_.foreground >= 0);
-  }
+  bool any_colour = blank && want.foreground == any_foreground;
+  // Bold shows on a blank only in reverse video.
+  bool any_weight = blank && !want.reverse;
+  bool reset = (pen_.reverse && !want.reverse) || (want.background < 0 && pen_.background >= 0) ||
+               (!any_weight && pen_.bold && !want.bold) ||
+               (!any_colour && want.foreground < 0 && pen_.foreground >= 0);
   if (reset) reset_attributes();
-  if (blank) {
-    want.foreground = pen_.foreground;
-    want.bold = pen_.bold;
-  }
+  if (any_colour) want.foreground = pen_.foreground;
+  if (any_weight) want.bold = pen_.bold;
   if (want == pen_) return;
   if (want.bold && !pen_.bold) append_capability(capabilities_.bold);
   if (want.reverse && !pen_.reverse) append_capability(capabilities_.reverse);
@@ -177,7 +185,7 @@ std::optional<std::string> FrameWriter::rewrite_of_gap(int from, int to, int row
     if (!cell.known) return std::nullopt;
     bool blank = is_blank_glyph(cell.glyph);
     const GlyphBytes& glyph = glyphs_.of(cell.glyph);
-    if (!looks_same(cell.style, pen_, blank)) return std::nullopt;
+    if (!looks_same(cell.style, blank ? any_blank_style(pen_) : pen_, blank)) return std::nullopt;
     if (!blank && glyph.line_drawing != line_drawing_) return std::nullopt;
     bytes += glyph.bytes;
   }
@@ -191,32 +199,40 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
     return;
   }
   if (cursor_.known && !cursor_.wrap_pending && column == cursor_.column && row == cursor_.row) return;
-  std::string best = with_parameters(capabilities_.cursor_address, row - 1, column - 1);
-  auto consider = [&best](const std::optional<std::string>& way) {
-    if (way && way->size() < best.size()) best = *way;
+  // Each way there, with the first column of `row` it writes the cells
+  // again from (0: none).
+  struct Way {
+    std::string bytes;
+    int rewritten_from = 0;
+  };
+  Way best{with_parameters(capabilities_.cursor_address, row - 1, column - 1)};
+  auto consider = [&best](const Way& way) {
+    if (way.bytes.size() < best.bytes.size()) best = way;
   };
   // From column 1 of `row`, rightwards.
-  auto forward_from_start = [&](int on_row) -> std::optional<std::string> {
-    if (column == 1) return std::string();
-    std::optional<std::string> way = rewrite_of_gap(1, column - 1, on_row);
+  auto forward_from_start = [&](const std::string& before) {
+    if (column == 1) return consider(Way{before});
+    if (std::optional<std::string> again = rewrite_of_gap(1, column - 1, row)) consider(Way{before + *again, 1});
     std::string jump = with_parameters(capabilities_.cursor_forward, column - 1);
-    if (!jump.empty() && (!way || jump.size() < way->size())) way = jump;
-    return way;
+    if (!jump.empty()) consider(Way{before + jump});
   };
   if (cursor_.known) {
     if (row == cursor_.row && column > cursor_.column && !cursor_.wrap_pending) {
-      consider(rewrite_of_gap(cursor_.column, column - 1, row));
+      if (std::optional<std::string> again = rewrite_of_gap(cursor_.column, column - 1, row)) {
+        consider(Way{*again, cursor_.column});
+      }
       std::string jump = with_parameters(capabilities_.cursor_forward, column - cursor_.column);
-      if (!jump.empty()) consider(jump);
+      if (!jump.empty()) consider(Way{jump});
     }
-    if (row == cursor_.row) {
-      if (std::optional<std::string> rest = forward_from_start(row)) consider("\r" + *rest);
-    }
-    if (row == cursor_.row + 1 && cursor_.row < window_rows_) {
-      if (std::optional<std::string> rest = forward_from_start(row)) consider("\r\n" + *rest);
-    }
+    if (row == cursor_.row) forward_from_start("\r");
+    if (row == cursor_.row + 1 && cursor_.row < window_rows_) forward_from_start("\r\n");
   }
-  out_ += best;
+  out_ += best.bytes;
+  // Blanks written again take the foreground in force.
+  for (int again = best.rewritten_from; again > 0 && again < column; ++again) {
+    ShownCell& cell = shown(again, row);
+    if (is_blank_glyph(cell.glyph)) cell.style = pen_;
+  }
   cursor_ = Cursor{column, row, true, false};
 }
 
@@ -276,7 +292,7 @@ void FrameWriter::put(int column, int row, std::uint8_t glyph, const TerminalSty
 void FrameWriter::clear(const TerminalStyle& blank) {
   bool in_background = erases_in_background() && !blank.reverse && blank.background >= 0;
   if (in_background) {
-    use_style(blank, true);
+    use_style(any_blank_style(blank), true);
   } else if (!pen_known_ || pen_.background >= 0 || pen_.reverse) {
     reset_attributes();
   }
@@ -289,7 +305,7 @@ void FrameWriter::clear(const TerminalStyle& blank) {
 
 void FrameWriter::erase_to_line_end(int column, int row, const TerminalStyle& blank) {
   move_to(column, row, false);
-  TerminalStyle plain = blank;
+  TerminalStyle plain = any_blank_style(blank);
   plain.reverse = false;
   use_style(plain, true);
   append_capability(capabilities_.clear_to_line_end);

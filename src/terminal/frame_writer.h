@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,7 +84,7 @@ class FrameWriter {
   void reset_attributes();
   void append_capability(const std::string& capability);
   void move_to(int column, int row, bool for_glyph);
-  std::string rewrite_of_gap(int from, int to, int row) const;
+  std::optional<std::string> rewrite_of_gap(int from, int to, int row) const;
   void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
   void advance_after_glyph();
 

@@ -2,7 +2,6 @@
 // every wait; the waits keep it drawn through a resize.
 
 #include <errno.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,10 @@ namespace zk::terminal {
 
 namespace {
 
+// Long enough for a terminal at the far end of a slow connection; an
+// answer that comes later still is known for what it is and dropped.
+constexpr auto answer_patience = std::chrono::milliseconds(500);
+
 std::int64_t now_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -25,63 +28,92 @@ Instant instant_of(std::int64_t ms) { return Instant(std::chrono::milliseconds(m
 
 bool read_was_interrupted() { return errno == EINTR || errno == EAGAIN; }
 
-// Bytes read from the terminal while asking it something, which belong to
-// the keys.
-std::string& typed_ahead() {
-  static std::string bytes;
-  return bytes;
-}
-
-// Keys typed at the terminal. Bytes are decoded as they come; whatever was
-// typed ahead stays queued for the next read, nothing is thrown away.
-class TerminalKeys final : public KeySource {
+// The terminal's bytes, decoded as they come: keys, and the answers to
+// questions asked of the terminal. Whatever was typed ahead stays queued
+// for the next read; nothing is thrown away.
+class TtyReader {
  public:
-  TerminalKeys(int tty, TerminalDisplay& display)
-      : tty_(tty),
-        display_(display),
-        decoder_(escape_delay_from(std::getenv("ESCDELAY")), display.utf8()) {}
+  TtyReader(int tty, TerminalDisplay& display)
+      : tty_(tty), display_(display), decoder_(escape_delay_from(std::getenv("ESCDELAY")), display.utf8()) {}
 
-  std::optional<int> read_key() override {
-    for (;;) {
-      take_typed_ahead();
-      if (std::optional<int> code = decoder_.next_code()) return code;
-      if (hung_up_) return std::nullopt;
-      std::optional<Instant> deadline;
-      if (std::optional<std::int64_t> ms = decoder_.deadline()) deadline = instant_of(*ms);
-      if (wait_for_input(tty_, deadline, display_)) {
-        read_bytes();
-      } else {
-        decoder_.poll(now_ms());
-      }
-    }
-  }
+  KeyDecoder& decoder() { return decoder_; }
+  bool hung_up() const { return hung_up_; }
 
-  bool interactive() const override { return true; }
-
- private:
-  void take_typed_ahead() {
-    if (typed_ahead().empty()) return;
-    std::int64_t now = now_ms();
-    for (char byte : typed_ahead()) decoder_.feed(static_cast<std::uint8_t>(byte), now);
-    typed_ahead().clear();
-  }
-
-  void read_bytes() {
+  // Waits for bytes until `deadline`, or for good; false when time ran out.
+  bool wait_and_read(std::optional<Instant> deadline) {
+    if (!wait_for_input(tty_, deadline, display_)) return false;
     unsigned char bytes[256];
     ssize_t count = ::read(tty_, bytes, sizeof bytes);
     if (count > 0) {
       std::int64_t now = now_ms();
       for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
     } else if (count == 0 || !read_was_interrupted()) {
-      // The terminal has gone (hung up): no key can ever come.
-      hung_up_ = true;
+      hung_up_ = true;  // the terminal has gone: no key can ever come
+    }
+    return true;
+  }
+
+  std::optional<CursorPosition> ask_cursor_position(const std::string& question) {
+    if (question.empty() || hung_up_) return std::nullopt;
+    ssize_t written = ::write(tty_, question.data(), question.size());
+    if (written != static_cast<ssize_t>(question.size())) return std::nullopt;
+    decoder_.expect_cursor_report();
+    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
+    for (;;) {
+      if (std::optional<CursorReport> report = decoder_.take_cursor_report()) {
+        return CursorPosition{report->column, report->row};
+      }
+      if (hung_up_ || !wait_and_read(deadline)) return std::nullopt;
     }
   }
 
+ private:
   int tty_;
   TerminalDisplay& display_;
   KeyDecoder decoder_;
   bool hung_up_ = false;
+};
+
+class TerminalKeys final : public TerminalKeySource {
+ public:
+  TerminalKeys(int tty, TerminalDisplay& display) : reader_(tty, display) {}
+
+  std::optional<int> read_key() override {
+    KeyDecoder& decoder = reader_.decoder();
+    for (;;) {
+      if (std::optional<int> code = decoder.next_code()) return code;
+      if (reader_.hung_up()) return std::nullopt;
+      std::optional<Instant> deadline;
+      if (std::optional<std::int64_t> ms = decoder.deadline()) deadline = instant_of(*ms);
+      if (!reader_.wait_and_read(deadline)) decoder.poll(now_ms());
+    }
+  }
+
+  bool interactive() const override { return true; }
+
+  std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
+    return reader_.ask_cursor_position(question);
+  }
+
+ private:
+  TtyReader reader_;
+};
+
+// With keys from redirected input the terminal is read only for its
+// answers; what is typed there meanwhile is not input.
+class TerminalAnswers final : public CursorQuestion {
+ public:
+  TerminalAnswers(int tty, TerminalDisplay& display) : reader_(tty, display) {}
+
+  std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
+    std::optional<CursorPosition> answer = reader_.ask_cursor_position(question);
+    while (reader_.decoder().next_code()) {
+    }
+    return answer;
+  }
+
+ private:
+  TtyReader reader_;
 };
 
 // Redirected standard input: its bytes as they stand, one read each, so
@@ -129,42 +161,16 @@ class TerminalClock final : public zk::Clock {
 
 }  // namespace
 
-std::optional<CursorPosition> ask_cursor_position(int tty, const std::string& question) {
-  // Long enough for a terminal at the far end of a slow connection; an
-  // answer that came later still would be taken for a key.
-  constexpr auto patience = std::chrono::milliseconds(500);
-  if (question.empty()) return std::nullopt;
-  ssize_t written = ::write(tty, question.data(), question.size());
-  if (written != static_cast<ssize_t>(question.size())) return std::nullopt;
-  Instant deadline = std::chrono::steady_clock::now() + patience;
-  std::string bytes;
-  for (;;) {
-    if (std::optional<CursorReport> report = find_cursor_report(bytes)) {
-      typed_ahead() += report->typed;
-      return CursorPosition{report->column, report->row};
-    }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd watched{tty, POLLIN, 0};
-    int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char chunk[256];
-    ssize_t count = ::read(tty, chunk, sizeof chunk);
-    if (count < 0 && read_was_interrupted()) continue;
-    if (count <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(count));
-  }
-  typed_ahead() += bytes;
-  return std::nullopt;
-}
-
-std::unique_ptr<KeySource> terminal_keys(int tty, TerminalDisplay& display) {
+std::unique_ptr<TerminalKeySource> terminal_keys(int tty, TerminalDisplay& display) {
   return std::make_unique<TerminalKeys>(tty, display);
 }
 
 std::unique_ptr<KeySource> redirected_keys(int input, TerminalDisplay& display) {
   return std::make_unique<RedirectedKeys>(input, display);
+}
+
+std::unique_ptr<CursorQuestion> terminal_answers(int tty, TerminalDisplay& display) {
+  return std::make_unique<TerminalAnswers>(tty, display);
 }
 
 std::unique_ptr<zk::Clock> terminal_clock(TerminalDisplay& display) {

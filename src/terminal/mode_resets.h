@@ -11,7 +11,12 @@
 
 namespace zk::terminal {
 
-// For a window of `rows` rows. The cursor may stand anywhere afterwards.
+// The modes whose reset leaves the cursor where it stands.
+std::string resets_in_place(const Capabilities& capabilities);
+// The alternate screen, origin mode and the scroll region (for a window
+// of `rows` rows): their reset moves the cursor.
+std::string resets_moving_the_cursor(const Capabilities& capabilities, int rows);
+// All of them; the cursor may stand anywhere afterwards.
 std::string mode_resets(const Capabilities& capabilities, int rows);
 
 }  // namespace zk::terminal

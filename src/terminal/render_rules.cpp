@@ -47,100 +47,35 @@ std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours)
   constexpr int longest_bridge = 8;
   std::vector<TerminalStyle> styles;
   for (int i = 0; i < count; ++i) styles.push_back(cell_style(cells[i], colours));
+  auto style_at = [&styles](int i) -> TerminalStyle& { return styles[static_cast<std::size_t>(i)]; };
   int i = 0;
   while (i < count) {
-    if (!is_blank_glyph(cells[i].glyph) || i == 0) {
+    if (!is_blank_glyph(cells[i].glyph)) {
       ++i;
       continue;
     }
     int end = i;  // the run of blanks is [i, end)
     while (end < count && is_blank_glyph(cells[end].glyph)) ++end;
-    const TerminalStyle& before = styles[static_cast<std::size_t>(i - 1)];
-    bool bridged = end < count && end - i <= longest_bridge && !is_blank_glyph(cells[i - 1].glyph) &&
-                   styles[static_cast<std::size_t>(end)] == before;
+    bool between_words = i > 0 && end < count && end - i <= longest_bridge;
+    bool bridged = between_words && style_at(end) == style_at(i - 1);
     for (int blank = i; bridged && blank < end; ++blank) {
-      const TerminalStyle& own = styles[static_cast<std::size_t>(blank)];
-      bridged = own.background == before.background && own.reverse == before.reverse;
+      bridged = style_at(blank).background == style_at(i - 1).background &&
+                style_at(blank).reverse == style_at(i - 1).reverse;
     }
-    if (bridged) std::fill(styles.begin() + i, styles.begin() + end, before);
+    if (bridged) {
+      std::fill(styles.begin() + i, styles.begin() + end, style_at(i - 1));
+    } else {
+      for (int blank = i; blank < end; ++blank) {
+        TerminalStyle& own = style_at(blank);
+        auto beside = [&own](const TerminalStyle& word) {
+          return word.foreground == own.foreground && word.background == own.background;
+        };
+        if (!between_words || !(beside(style_at(i - 1)) || beside(style_at(end)))) own.foreground = any_foreground;
+      }
+    }
     i = end;
   }
   return styles;
-}
-
-namespace {
-
-enum class ColourSetting { foreground, background, other };
-
-// What an SGR's parameters ("33", "48;5;4", "0;1") set.
-ColourSetting colour_setting(std::string_view parameters) {
-  auto all_digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!all_digits(parameters)) {
-    bool indexed = parameters.size() > 5 && parameters.substr(1, 4) == "8;5;" && all_digits(parameters.substr(5));
-    if (indexed && parameters[0] == '3') return ColourSetting::foreground;
-    if (indexed && parameters[0] == '4') return ColourSetting::background;
-    return ColourSetting::other;
-  }
-  bool base = parameters.size() == 2 && parameters[1] <= '7';
-  bool bright = parameters.size() == 2 && (parameters[0] == '9') && parameters[1] <= '7';
-  bool bright_background = parameters.size() == 3 && parameters.substr(0, 2) == "10" && parameters[2] <= '7';
-  if ((base && parameters[0] == '3') || bright) return ColourSetting::foreground;
-  if ((base && parameters[0] == '4') || bright_background) return ColourSetting::background;
-  return ColourSetting::other;
-}
-
-}  // namespace
-
-std::string without_repeated_colours(std::string_view output) {
-  std::string kept;
-  kept.reserve(output.size());
-  std::string foreground;  // the setting in force, empty when unknown
-  std::string background;
-  std::size_t i = 0;
-  while (i < output.size()) {
-    if (output[i] != '\033') {
-      kept += output[i++];
-      continue;
-    }
-    if (output.substr(i, 2) != "\033[") {
-      // Some other escape (a character set, a saved cursor): the colours
-      // may have changed.
-      foreground.clear();
-      background.clear();
-      kept += output[i++];
-      continue;
-    }
-    std::size_t end = output.find_first_not_of("0123456789;:<=>?", i + 2);
-    if (end == std::string_view::npos) {
-      kept.append(output.substr(i));
-      break;
-    }
-    std::string_view sequence = output.substr(i, end + 1 - i);
-    i = end + 1;
-    if (output[end] != 'm') {
-      kept.append(sequence);
-      continue;
-    }
-    std::string_view parameters = sequence.substr(2, sequence.size() - 3);
-    switch (colour_setting(parameters)) {
-      case ColourSetting::foreground:
-        if (foreground == parameters) continue;
-        foreground = parameters;
-        break;
-      case ColourSetting::background:
-        if (background == parameters) continue;
-        background = parameters;
-        break;
-      case ColourSetting::other:
-        foreground.clear();
-        background.clear();
-        break;
-    }
-    kept.append(sequence);
-  }
-  return kept;
 }
 
 std::string without_padding(std::string_view capability) {

@@ -40,23 +40,18 @@ bool is_blank_glyph(std::uint8_t glyph);
 // The styles of one row of cells. A short run of blanks between two glyphs
 // of one style takes that style: it looks the same (a blank shows only its
 // background), and the row goes out without switching styles back and
-// forth for every space between words.
+// forth for every space between words. A short run that sits against a
+// word of its own foreground keeps it; every other blank's foreground is
+// `any_foreground`: it takes whatever is in force when it is drawn.
+inline constexpr int any_foreground = -2;
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours);
 
-// Terminal output with colour settings that change nothing taken out:
-// curses sets both colours at every change of colour pair, though mostly
-// only the foreground changes. Only plain ANSI settings of one colour
-// ("ESC [ 3 3 m", "ESC [ 4 0 m") are dropped, and only where the same
-// colour is known to be set already; anything else that may change the
-// colours makes them unknown again.
-std::string without_repeated_colours(std::string_view output);
-
 // A terminfo string without its padding marks ("$<5>"): the bytes to write
-// to a terminal directly, where curses does not send them.
+// to a terminal that keeps up (no terminal of today needs the delays).
 std::string without_padding(std::string_view capability);
 
-// The line-drawing characters every terminal has in some form (curses'
-// ACS set). Code page 437's double lines become single ones.
+// The line-drawing characters every terminal has in some form (the VT100's
+// set, as terminfo's acsc maps it). Code page 437's double lines become single ones.
 enum class LineGlyph {
   none,
   horizontal, vertical,

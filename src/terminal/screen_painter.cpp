@@ -107,6 +107,7 @@ int ScreenPainter::erasable_tail(const Screen& screen, int row) const {
   const Cell& last = screen.cell(screen_columns, row);
   if (!is_blank_glyph(last.glyph)) return none;
   TerminalStyle blank = style_of(last);
+  blank.foreground = any_foreground;
   int start = screen_columns;
   int differing = 0;
   for (int column = screen_columns; column >= 1; --column) {
@@ -120,9 +121,10 @@ int ScreenPainter::erasable_tail(const Screen& screen, int row) const {
 
 void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
   int tail = last_column == screen_columns ? erasable_tail(screen, row) : screen_columns + 1;
+  std::vector<TerminalStyle> styles = row_styles(&screen.cell(1, row), screen_columns, capabilities_.colours);
   for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
     const Cell& cell = screen.cell(column, row);
-    TerminalStyle style = style_of(cell);
+    const TerminalStyle& style = styles[static_cast<std::size_t>(column - 1)];
     if (!writer_.shows(column, row, cell.glyph, style)) writer_.put(column, row, cell.glyph, style);
   }
   if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, style_of(screen.cell(tail, row)));

@@ -20,12 +20,14 @@ struct CursorPosition {
   int row;
 };
 
-// Asks the terminal where its cursor stands (keys typed meanwhile are kept
-// for the key reads); nullopt when no answer comes in time.
+// Asks the terminal where its cursor stands with `question` (terminfo's
+// u7); keys typed meanwhile are kept for the key reads, and an answer that
+// comes too late is dropped whenever it comes. nullopt when no answer
+// comes in time.
 class CursorQuestion {
  public:
   virtual ~CursorQuestion() = default;
-  virtual std::optional<CursorPosition> ask_cursor_position() = 0;
+  virtual std::optional<CursorPosition> ask_cursor_position(const std::string& question) = 0;
 };
 
 // ---- The terminal's line modes (tty_modes.cpp) -----------------------------

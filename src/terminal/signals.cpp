@@ -33,6 +33,8 @@ constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, S
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 
 std::atomic<bool> pending_resize{false};
+std::atomic<bool> pending_stop{false};
+std::atomic<bool> pending_continue{false};
 int wake_read = -1;
 int wake_write = -1;
 
@@ -46,7 +48,7 @@ struct Saved {
   int signal_number;
   struct sigaction action;
 };
-std::array<Saved, ending_signals.size() + crash_signals.size() + 1> saved_actions{};
+std::array<Saved, ending_signals.size() + crash_signals.size() + 3> saved_actions{};
 std::size_t saved_count = 0;
 
 void wake_the_loop() {
@@ -64,6 +66,24 @@ extern "C" void on_ending_signal(int signal_number) {
 
 extern "C" void on_window_resize(int) {
   pending_resize.store(true);
+  wake_the_loop();
+}
+
+// Job control. While a started program has the terminal, the menu stops
+// and goes on with it as it stands: the terminal is the program's then.
+// Otherwise the loop gives the terminal back before it stops.
+extern "C" void on_stop(int) {
+  if (running_program.load() != 0) {
+    ::kill(::getpid(), SIGSTOP);
+    return;
+  }
+  pending_stop.store(true);
+  wake_the_loop();
+}
+
+extern "C" void on_continue(int) {
+  if (running_program.load() != 0) return;
+  pending_continue.store(true);
   wake_the_loop();
 }
 
@@ -116,8 +136,21 @@ void drain_wake_pipe() {
   std::exit(status);
 }
 
+// The terminal as the shell needs it, then the stop; on the way on, the
+// terminal taken back and drawn whole.
+void stop_for_job_control(TerminalDisplay& display) {
+  display.suspend();
+  ::raise(SIGSTOP);
+  pending_continue.store(false);
+  display.resume();
+}
+
 void act_on_signals(TerminalDisplay& display) {
   if (int signal_number = pending_ending_signal.exchange(0); signal_number != 0) end_after_signal(signal_number);
+  if (pending_stop.exchange(false)) stop_for_job_control(display);
+  // Stopped by SIGSTOP, which cannot be caught: the shell may have had the
+  // terminal meanwhile.
+  if (pending_continue.exchange(false)) display.resume();
   if (pending_resize.exchange(false)) display.follow_window_size();
 }
 
@@ -150,6 +183,9 @@ bool watch_signals(int tty, const termios& shell_modes, std::string& error) {
     installed = installed && install(signal_number, on_ending_signal, SA_RESTART);
   }
   for (int signal_number : crash_signals) installed = installed && install(signal_number, on_crash, SA_NODEFER);
+  // A shell without job control starts the menu with SIGTSTP ignored.
+  if (!ignored_at_start(SIGTSTP)) installed = installed && install(SIGTSTP, on_stop, SA_RESTART);
+  installed = installed && install(SIGCONT, on_continue, SA_RESTART);
   if (!installed) {
     error = std::string("cannot watch for signals: ") + std::strerror(errno);
     stop_watching_signals();
@@ -179,10 +215,12 @@ void stop_watching_signals() {
 bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
   for (;;) {
     act_on_signals(display);
-    int timeout = deadline ? milliseconds_until(*deadline) : -1;
-    if (deadline && timeout == 0) return false;
+    // Held: only a signal (a resize) can let the program go on.
+    bool held = display.holding();
+    int timeout = deadline && !held ? milliseconds_until(*deadline) : -1;
+    if (deadline && !held && timeout == 0) return false;
     std::array<pollfd, 2> watched{{{wake_read, POLLIN, 0}, {fd, POLLIN, 0}}};
-    nfds_t count = fd >= 0 ? 2 : 1;
+    nfds_t count = fd >= 0 && !held ? 2 : 1;
     int ready = ::poll(watched.data(), count, timeout);
     if (ready < 0 && errno != EINTR) {
       // Nothing sensible can be waited for; let the read find out why.
@@ -191,7 +229,7 @@ bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& di
     if (ready <= 0) continue;
     if (watched[0].revents != 0) drain_wake_pipe();
     act_on_signals(display);
-    if (fd >= 0 && watched[1].revents != 0) return true;
+    if (count == 2 && watched[1].revents != 0) return true;
   }
 }
 

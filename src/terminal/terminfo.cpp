@@ -3,9 +3,15 @@
 
 #include "terminal/terminfo.h"
 
-#include <term.h>
-
 #include "terminal/render_rules.h"
+
+// Last: its macros would rename words of every header after it. Those
+// that spell the record's own fields go.
+#include <term.h>
+#undef bell
+#undef clear_screen
+#undef cursor_address
+#undef cursor_normal
 
 namespace zk::terminal {
 
@@ -67,7 +73,7 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
     return std::nullopt;
   }
   int status = 0;
-  if (setupterm(term, fd, &status) != OK) {
+  if (setupterm(term, fd, &status) != 0) {  // OK
     error = std::string("cannot draw on a terminal of type \"") + term + "\"";
     return std::nullopt;
   }

@@ -87,34 +87,6 @@ TEST(RowStyles, BlanksBetweenTwoStylesKeepTheirOwn) {
       << "a blank's own foreground does not show";
 }
 
-TEST(WithoutRepeatedColours, DropsAColourSetAgainThatIsSetAlready) {
-  struct Case {
-    std::string output;
-    std::string kept;
-  };
-  for (const Case& c : std::vector<Case>{
-           // curses changing pairs: magenta on black, yellow on black
-           {"\033[95m\033[40mA\033[93m\033[40mB", "\033[95m\033[40mA\033[93mB"},
-           {"\033[33m\033[44mA\033[33m\033[40mB", "\033[33m\033[44mA\033[40mB"},
-           {"\033[38;5;9m\033[48;5;4mA\033[38;5;9m\033[48;5;4mB", "\033[38;5;9m\033[48;5;4mAB"},
-           {"\033[103mA\033[103mB", "\033[103mAB"},
-           // cursor moves and clears leave the colours as they are
-           {"\033[40m\033[5;18H\033[K\033[40m", "\033[40m\033[5;18H\033[K"},
-           // a reset, a combined setting or a default makes them unknown
-           {"\033[40mA\033[m\033[40mB", "\033[40mA\033[m\033[40mB"},
-           {"\033[40mA\033(B\033[0;1m\033[40mB", "\033[40mA\033(B\033[0;1m\033[40mB"},
-           {"\033[40mA\033[39;49m\033[40mB", "\033[40mA\033[39;49m\033[40mB"},
-           {"\033[40mA\033[1;40m\033[40mB", "\033[40mA\033[1;40m\033[40mB"},
-           {"\033[40mA\0338\033[40mB", "\033[40mA\0338\033[40mB"},
-           // not colours at all
-           {"\033[4m\033[4m", "\033[4m\033[4m"},
-           {"\033[48m\033[48m", "\033[48m\033[48m"},
-           {"plain \342\225\224 text\033[", "plain \342\225\224 text\033["},
-       }) {
-    EXPECT_EQ(without_repeated_colours(c.output), c.kept) << testing::PrintToString(c.output);
-  }
-}
-
 TEST(WithoutPadding, DropsOnlyPaddingMarks) {
   EXPECT_EQ(without_padding("\033[m\017$<2>"), "\033[m\017");
   EXPECT_EQ(without_padding("$<5*/>\033[H$<1.5>"), "\033[H");
