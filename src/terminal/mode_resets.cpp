@@ -1,17 +1,28 @@
 #include "terminal/mode_resets.h"
 
+#include <string>
+
 namespace zk::terminal {
 
 namespace {
 
-// DEC private modes a program may leave set, reset in one sequence each; a
-// terminal ignores those it lacks. In place: application cursor keys (1),
+// DEC private modes a program may leave set; a terminal ignores those it
+// lacks. Each is reset by a sequence of its own: not every terminal reads
+// more than the first mode of one. In place: application cursor keys (1),
 // the mouse reports (9, 1000, 1002, 1003, 1006, 1015), focus reports (1004)
-// and bracketed paste (2004). Moving the cursor: origin mode (6) and both
-// alternate screens (47, 1049).
-constexpr const char* private_modes_in_place = "\033[?1;9;1000;1002;1003;1004;1006;1015;2004l";
-constexpr const char* private_modes_moving = "\033[?1049;47;6l";
+// and bracketed paste (2004). Moving the cursor: both alternate screens
+// (1049, 47) and origin mode (6).
+constexpr int private_modes_in_place[] = {1, 9, 1000, 1002, 1003, 1004, 1006, 1015, 2004};
+constexpr int private_modes_moving[] = {1049, 47, 6};
+
+template <std::size_t count>
+std::string reset_private_modes(const int (&modes)[count]) {
+  std::string bytes;
+  for (int mode : modes) bytes += "\033[?" + std::to_string(mode) + "l";
+  return bytes;
+}
 constexpr const char* autowrap_on = "\033[?7h";
+constexpr const char* cursor_shown = "\033[?25h";
 // G0 the ASCII set, and G0 shifted in.
 constexpr const char* ascii_shifted_in = "\033(B\017";
 
@@ -20,7 +31,7 @@ constexpr const char* ascii_shifted_in = "\033(B\017";
 std::string resets_in_place(const Capabilities& c) {
   std::string bytes;
   if (c.speaks_ansi()) {
-    bytes += private_modes_in_place;
+    bytes += reset_private_modes(private_modes_in_place);
     bytes += c.wrap_on.empty() ? autowrap_on : c.wrap_on;
     bytes += ascii_shifted_in;
   } else {
@@ -30,7 +41,9 @@ std::string resets_in_place(const Capabilities& c) {
   // The line-drawing set back where the frame expects it.
   bytes += c.enable_line_drawing;
   bytes += c.attributes_off;
-  bytes += c.cursor_normal;
+  // A terminal without cnorm may still hide its cursor (a program or the
+  // alternate screen's reset can do it): it is shown the ANSI way.
+  bytes += c.cursor_normal.empty() && c.speaks_ansi() ? cursor_shown : c.cursor_normal;
   // The terminal's own cursor shape, where it takes DECSCUSR.
   if (!c.cursor_style.empty()) bytes += with_parameters(c.cursor_style, 0);
   return bytes;
@@ -38,7 +51,7 @@ std::string resets_in_place(const Capabilities& c) {
 
 std::string resets_moving_the_cursor(const Capabilities& c, int rows) {
   std::string bytes;
-  if (c.speaks_ansi()) bytes += private_modes_moving;
+  if (c.speaks_ansi()) bytes += reset_private_modes(private_modes_moving);
   bytes += with_parameters(c.scroll_region, 0, rows - 1);
   return bytes;
 }

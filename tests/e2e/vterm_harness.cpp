@@ -300,6 +300,11 @@ struct Terminal::Impl {
   termios initial_modes{};
   bool cursor_visible = true;
   bool altscreen = false;
+  int mouse_mode = VTERM_PROP_MOUSE_NONE;
+  bool feeding_output = false;   // the program's output is going into the emulator
+  bool answers_held = false;
+  std::string held_answers;
+  std::string* captured = nullptr;  // where the emulator's bytes go instead of the program
   int bells = 0;
   int columns = 80;
   int rows = 25;
@@ -437,7 +442,9 @@ void Terminal::Impl::read_available() {
     if (got > 0) {
       std::size_t length = static_cast<std::size_t>(got);
       output.append(buffer.data(), length);
+      feeding_output = true;
       vterm_input_write(vt, buffer.data(), length);
+      feeding_output = false;
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -527,6 +534,7 @@ int Terminal::Impl::on_settermprop(VTermProp prop, VTermValue* value, void* user
   auto* self = static_cast<Impl*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean != 0;
   if (prop == VTERM_PROP_ALTSCREEN) self->altscreen = value->boolean != 0;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode = value->number;
   return 1;
 }
 
@@ -538,7 +546,14 @@ int Terminal::Impl::on_bell(void* user) {
 // The emulator's answers to the program's queries (cursor position, device
 // attributes) and the keys it encodes go back to the program.
 void Terminal::Impl::on_output(const char* bytes, std::size_t length, void* user) {
-  write_all(static_cast<Impl*>(user)->master, std::string_view(bytes, length));
+  auto* self = static_cast<Impl*>(user);
+  if (self->captured != nullptr) {
+    self->captured->append(bytes, length);
+  } else if (self->answers_held && self->feeding_output) {
+    self->held_answers.append(bytes, length);
+  } else {
+    write_all(self->master, std::string_view(bytes, length));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -661,6 +676,34 @@ void Terminal::resize(int new_columns, int new_rows) {
 
 void Terminal::send_signal(int signal_number) {
   if (impl_->pid > 0 && !impl_->exit_status) ::kill(impl_->pid, signal_number);
+}
+
+void Terminal::hold_answers() { impl_->answers_held = true; }
+
+void Terminal::release_answers() {
+  impl_->answers_held = false;
+  write_all(impl_->master, impl_->held_answers);
+  impl_->held_answers.clear();
+}
+
+void Terminal::feed(std::string_view bytes) { vterm_input_write(impl_->vt, bytes.data(), bytes.size()); }
+
+::testing::AssertionResult Terminal::wait_for_stop(Duration timeout) {
+  auto deadline = SteadyClock::now() + timeout;
+  for (;;) {
+    pump();
+    siginfo_t info{};
+    // WNOWAIT: the stop stays to be seen, and the end to be reaped later.
+    if (impl_->pid > 0 && !impl_->exit_status &&
+        ::waitid(P_PID, static_cast<id_t>(impl_->pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == impl_->pid) {
+      return ::testing::AssertionSuccess();
+    }
+    if (impl_->exit_status || SteadyClock::now() >= deadline) {
+      return ::testing::AssertionFailure() << "the program did not stop\n" << dump();
+    }
+    impl_->wait_for_activity(std::min<Duration>(Duration(10), timeout));
+  }
 }
 
 ::testing::AssertionResult Terminal::wait_for(const std::function<bool()>& condition,
@@ -786,6 +829,53 @@ termios Terminal::modes() const {
   }
   if (wrong.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "terminal modes not restored:" << wrong.str();
+}
+
+::testing::AssertionResult Terminal::modes_sane() {
+  pump();
+  Impl& t = *impl_;
+  std::vector<std::string> wrong;
+  if (t.altscreen) wrong.push_back("on the alternate screen");
+  if (!t.cursor_visible) wrong.push_back("cursor hidden");
+  if (t.mouse_mode != VTERM_PROP_MOUSE_NONE) wrong.push_back("mouse reports on");
+  VTermValue value{};
+  vterm_state_get_penattr(t.state, VTERM_ATTR_BOLD, &value);
+  if (value.boolean) wrong.push_back("bold on");
+  vterm_state_get_penattr(t.state, VTERM_ATTR_REVERSE, &value);
+  if (value.boolean) wrong.push_back("reverse video on");
+  vterm_state_get_penattr(t.state, VTERM_ATTR_FOREGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) wrong.push_back("a foreground colour set");
+  vterm_state_get_penattr(t.state, VTERM_ATTR_BACKGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) wrong.push_back("a background colour set");
+
+  // Keys as the emulator would send them now.
+  std::string sent;
+  t.captured = &sent;
+  vterm_keyboard_key(t.vt, VTERM_KEY_UP, VTERM_MOD_NONE);
+  if (sent != "\033[A") wrong.push_back("cursor keys in application mode");
+  sent.clear();
+  vterm_keyboard_key(t.vt, VTERM_KEY_KP_0, VTERM_MOD_NONE);
+  if (sent != "0") wrong.push_back("keypad in application mode");
+  sent.clear();
+  vterm_keyboard_start_paste(t.vt);
+  vterm_keyboard_end_paste(t.vt);
+  if (!sent.empty()) wrong.push_back("bracketed paste on");
+  t.captured = nullptr;
+
+  // Text as a shell would write it.
+  feed("\033[1;1H");
+  if (cursor_column() != 1 || cursor_row() != 1) wrong.push_back("origin mode on");
+  feed(std::string(81, 'w'));
+  if (cell(1, 2).text != "w") wrong.push_back("autowrap off");
+  feed("\033[3;1Hq");
+  if (cell(1, 3).text != "q") wrong.push_back("ASCII shown as \"" + cell(1, 3).text + "\"");
+  feed("\033[24;1HA\033[25;1HB\n");
+  if (cell(1, 23).text != "A" || cell(1, 24).text != "B") wrong.push_back("a scroll region set");
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "the terminal is not left sane:";
+  for (const std::string& problem : wrong) failure << " " << problem << ";";
+  return failure << "\n" << dump();
 }
 
 // ---------------------------------------------------------------------------

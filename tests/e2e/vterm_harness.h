@@ -179,6 +179,13 @@ class Terminal {
   void resize(int columns, int rows);
   // A signal to the program itself (e.g. SIGTERM, SIGHUP).
   void send_signal(int signal_number);
+  // The emulator's answers to the program's questions (where the cursor
+  // is) are kept back until released: an answer that comes late.
+  void hold_answers();
+  void release_answers();
+  // Bytes written to the terminal by someone else than the program: the
+  // shell, while the program is stopped or after it has ended.
+  void feed(std::string_view bytes);
 
   // --- Waiting -------------------------------------------------------------
   ::testing::AssertionResult wait_for(const std::function<bool()>& condition,
@@ -199,6 +206,9 @@ class Terminal {
   // output is read before this returns.
   std::optional<int> wait_exit(Duration timeout = default_timeout);
   bool running();
+  // Until the program has been stopped (job control); it can still be
+  // continued with SIGCONT.
+  ::testing::AssertionResult wait_for_stop(Duration timeout = default_timeout);
   // Reads whatever output is there now, without waiting.
   void pump();
 
@@ -214,6 +224,13 @@ class Terminal {
   // Success when the line discipline is back as the program found it:
   // canonical input, echo, signals, CR-to-NL, output processing.
   ::testing::AssertionResult modes_restored() const;
+  // Success when the emulator is as the next program expects to find it:
+  // the normal screen, the cursor shown, no mouse reports, plain cursor
+  // keys and keypad, no bracketed paste, attributes and colours normal,
+  // ASCII shown as ASCII, autowrap on, the whole window one scroll region
+  // and positions counted from its top-left. Probes by writing into the
+  // emulator as a shell would, which changes what the screen shows.
+  ::testing::AssertionResult modes_sane();
 
  private:
   struct Impl;

@@ -2,6 +2,7 @@
 // ours: if these fail, an end-to-end failure of the menu means nothing.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -324,6 +325,66 @@ TEST(HarnessModes, RestoredModesPassAndRawModesLeftBehindFail) {
   EXPECT_NE(std::string(result.message()).find("ECHO off"), std::string::npos)
       << result.message();
   EXPECT_EQ(careless.modes().c_lflag & ICANON, 0u);
+}
+
+// A mode a program may leave behind, and what modes_sane calls it.
+struct LeftMode {
+  const char* name;
+  const char* printed;  // printf's argument
+  const char* reported;
+};
+
+void PrintTo(const LeftMode& mode, std::ostream* out) { *out << mode.name; }
+
+class HarnessSaneModes : public ::testing::TestWithParam<LeftMode> {};
+
+TEST_P(HarnessSaneModes, EachModeLeftOnIsReported) {
+  Terminal term = printed(std::string("printf '") + GetParam().printed + "'");
+  ::testing::AssertionResult result = term.modes_sane();
+  EXPECT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find(GetParam().reported), std::string::npos) << result.message();
+}
+
+const LeftMode left_modes[] = {
+    {"AlternateScreen", "\\033[?1049h", "alternate screen"},
+    {"HiddenCursor", "\\033[?25l", "cursor hidden"},
+    {"MouseReports", "\\033[?1000h", "mouse reports"},
+    {"ApplicationCursorKeys", "\\033[?1h", "cursor keys"},
+    {"ApplicationKeypad", "\\033=", "keypad"},
+    {"BracketedPaste", "\\033[?2004h", "bracketed paste"},
+    {"Bold", "\\033[1m", "bold on"},
+    {"Colours", "\\033[31;44m", "foreground colour"},
+    {"OriginMode", "\\033[5;20r\\033[?6h", "origin mode"},
+    {"AutowrapOff", "\\033[?7l", "autowrap off"},
+    {"LineDrawingInG0", "\\033(0", "ASCII shown as"},
+    {"ShiftedOut", "\\033)0\\016", "ASCII shown as"},
+    {"ScrollRegion", "\\033[5;20r", "scroll region"},
+};
+
+std::string left_mode_name(const ::testing::TestParamInfo<LeftMode>& mode) { return mode.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HarnessSaneModes, ::testing::ValuesIn(left_modes), left_mode_name);
+
+TEST(HarnessModes, AProgramThatLeavesNothingOnIsSane) {
+  Terminal term = printed("printf 'plain text\\n'");
+  EXPECT_TRUE(term.modes_sane());
+}
+
+TEST(HarnessInput, HeldAnswersComeWhenReleased) {
+  Terminal term = shell("printf '\\033[6n'; stty raw -echo; dd bs=1 count=6 2>/dev/null | od -c | head -1");
+  term.hold_answers();
+  ASSERT_TRUE(term.wait_for_quiet(300ms));
+  EXPECT_FALSE(term.find_text("033")) << term.dump();
+  term.release_answers();
+  EXPECT_TRUE(term.wait_for([&] { return term.find_text("033").has_value(); }, "the answer, late"));
+}
+
+TEST(HarnessExit, AStoppedProgramIsSeenAndCanGoOn) {
+  Terminal term = shell("kill -STOP $$; echo went on");
+  ASSERT_TRUE(term.wait_for_stop());
+  term.send_signal(SIGCONT);
+  EXPECT_TRUE(term.wait_for_text(1, 1, "went on"));
+  EXPECT_EQ(term.wait_exit(), 0);
 }
 
 // --- GameDirectory ----------------------------------------------------------

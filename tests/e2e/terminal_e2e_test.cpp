@@ -1,0 +1,381 @@
+// The menu on the terminals people have: the built zkmenu under each TERM,
+// in a UTF-8 locale and in plain C, read back through the emulator; and
+// what the terminal layer promises beyond one frame: a type it cannot
+// drive refused, job control, a window too small, the modes a started
+// program leaves behind, late answers to the cursor question.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vterm_harness.h"
+#include "zkmenu_e2e.h"
+
+namespace zk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The frame's corners and sides as the terminal shows them.
+struct FrameGlyphs {
+  const char* top_left;
+  const char* horizontal;
+  const char* top_right;
+  const char* vertical;
+  const char* bottom_left;
+  const char* bottom_right;
+};
+
+// Code page 437's double lines as themselves.
+constexpr FrameGlyphs double_lines{"╔", "═", "╗", "║", "╚", "╝"};
+// The terminal's line-drawing set, which has single lines only.
+constexpr FrameGlyphs single_lines{"┌", "─", "┐", "│", "└", "┘"};
+// A terminal without a line-drawing set of its own.
+constexpr FrameGlyphs plain_lines{"+", "-", "+", "|", "+", "+"};
+
+struct TerminalType {
+  const char* name;  // for the test's name
+  const char* term;
+  const char* lang;
+  FrameGlyphs frame;
+  bool colours;
+  // Writing the window's last cell would scroll it (am without xenl or
+  // rmam): that cell is left as the clear made it.
+  bool last_cell_left_alone = false;
+};
+
+void PrintTo(const TerminalType& type, std::ostream* out) { *out << type.term << " " << type.lang; }
+
+const TerminalType terminal_types[] = {
+    {"Xterm256colorUtf8", "xterm-256color", "C.UTF-8", double_lines, true},
+    {"Xterm256colorC", "xterm-256color", "C", single_lines, true},
+    {"XtermUtf8", "xterm", "C.UTF-8", double_lines, true},
+    {"XtermC", "xterm", "C", single_lines, true},
+    {"ScreenUtf8", "screen", "C.UTF-8", double_lines, true},
+    {"ScreenC", "screen", "C", single_lines, true},
+    {"Tmux256colorUtf8", "tmux-256color", "C.UTF-8", double_lines, true},
+    {"Tmux256colorC", "tmux-256color", "C", single_lines, true},
+    {"LinuxUtf8", "linux", "C.UTF-8", double_lines, true},
+    {"LinuxC", "linux", "C", single_lines, true},
+    {"Vt100Utf8", "vt100", "C.UTF-8", double_lines, false},
+    {"Vt100C", "vt100", "C", single_lines, false},
+    {"Vt220Utf8", "vt220", "C.UTF-8", double_lines, false},
+    {"Vt220C", "vt220", "C", single_lines, false},
+    {"AnsiUtf8", "ansi", "C.UTF-8", double_lines, true, true},
+    {"AnsiC", "ansi", "C", plain_lines, true, true},
+};
+
+std::string terminal_type_name(const ::testing::TestParamInfo<TerminalType>& type) { return type.param.name; }
+
+// A game directory with a configuration and the three stand-ins.
+class TerminalE2E : public ::testing::Test {
+ protected:
+  TerminalE2E() {
+    game.write("zkmenu.cfg", minimal_configuration);
+    for (const char* program : {"zandorik.exe", "vindrel.exe", "kalvimo.exe"}) {
+      fs::copy_file(fs::path(ZK_E2E_STANDIN_DIR) / program, game / program);
+      fs::permissions(game / program, fs::perms::owner_all);
+    }
+  }
+
+  Terminal start(Options options = {}) {
+    Terminal term = start_zkmenu(game, std::move(options));
+    EXPECT_TRUE(wait_for_menu(term));
+    return term;
+  }
+
+  // The stand-in written by the test marks that it ran.
+  ::testing::AssertionResult program_ran(Terminal& term) {
+    return term.wait_for([this] { return game.exists("ran"); }, "the started program");
+  }
+
+  GameDirectory game;
+};
+
+// Every glyph of the frame where it belongs, in Light Magenta (bright
+// through bold on eight colours; bold alone without colours).
+::testing::AssertionResult frame_stands(const Terminal& term, const FrameGlyphs& glyphs, bool colours) {
+  std::ostringstream wrong;
+  auto expect = [&](int column, int row, const char* glyph) {
+    Cell cell = term.cell(column, row);
+    if (cell.text != glyph) wrong << " (" << column << ", " << row << ") \"" << cell.text << "\" not \"" << glyph << "\";";
+    bool magenta = colours ? cell.bright_fg() == dos::light_magenta : cell.bold;
+    if (!magenta) wrong << " (" << column << ", " << row << ") not light magenta;";
+  };
+  expect(18, 5, glyphs.top_left);
+  expect(59, 5, glyphs.top_right);
+  expect(18, 19, glyphs.bottom_left);
+  expect(59, 19, glyphs.bottom_right);
+  for (int column = 19; column <= 58; ++column) {
+    expect(column, 5, glyphs.horizontal);
+    expect(column, 19, glyphs.horizontal);
+  }
+  for (int row = 6; row <= 18; ++row) {
+    expect(18, row, glyphs.vertical);
+    expect(59, row, glyphs.vertical);
+  }
+  if (wrong.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the frame:" << wrong.str() << "\n" << term.dump();
+}
+
+// The texts at their exact places, Yellow where there are colours.
+::testing::AssertionResult texts_stand(const Terminal& term, bool colours) {
+  struct Text {
+    int column;
+    int row;
+    std::string text;
+  };
+  const std::vector<Text> texts = {
+      {8, 3, "* * * Z A N D O R I K   v 3 . 3   M A S T E R   M E N U * * *"},
+      {20, 7, "1 - Select Tile Set and Load Zandorik"},
+      {20, 9, "2 - List Tile Sets"},
+      {20, 11, "3 - Load Vindrel"},
+      {20, 13, "4 - Load Kalvimo"},
+      {20, 15, "5 - Change Parameters"},
+      {20, 17, "X - Exit to DOS"},
+      {20, 21, "-> "},
+      {67, 24, std::string("ZKMENU v ") + ZK_E2E_VERSION},
+  };
+  std::ostringstream wrong;
+  for (const Text& text : texts) {
+    if (term.text_at(text.column, text.row, static_cast<int>(text.text.size())) != text.text) {
+      wrong << " no \"" << text.text << "\" at (" << text.column << ", " << text.row << ");";
+    }
+    Cell first = term.cell(text.column, text.row);
+    if (colours ? first.bright_fg() != dos::yellow : !first.bold) {
+      wrong << " \"" << text.text << "\" not yellow;";
+    }
+  }
+  if (wrong.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the texts:" << wrong.str() << "\n" << term.dump();
+}
+
+// Black behind every cell, set as a colour where the terminal has them.
+::testing::AssertionResult black_behind_everything(const Terminal& term, const TerminalType& type) {
+  int wrong = 0;
+  std::ostringstream first;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (type.last_cell_left_alone && column == 80 && row == 25) continue;
+      Cell cell = term.cell(column, row);
+      bool black = cell.bg == dos::black && (!type.colours || !cell.bg_default);
+      if (!black && wrong++ == 0) first << "(" << column << ", " << row << ")";
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " cells not on Black, the first at " << first.str() << "\n"
+                                       << term.colour_dump();
+}
+
+::testing::AssertionResult closing_notice_readable(const Terminal& term) {
+  std::ostringstream wrong;
+  if (term.text_at(30, 6, 31) != "Thank you for playing ZANDORIK.") wrong << " row 6;";
+  if (term.text_at(30, 7, 32) != "Your settings stay in ZKMENU.CFG") wrong << " row 7;";
+  if (term.text_at(30, 8, 18) != "for the next game.") wrong << " row 8;";
+  // The shell goes on at the start of the line below it.
+  if (term.cursor_column() != 1 || term.cursor_row() != 9) wrong << " cursor not at (1, 9);";
+  if (wrong.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the closing notice:" << wrong.str() << "\n" << term.dump();
+}
+
+class FirstFrame : public TerminalE2E, public ::testing::WithParamInterface<TerminalType> {};
+
+TEST_P(FirstFrame, ShowsTheMenuAndLeavesTheTerminalSane) {
+  const TerminalType& type = GetParam();
+  Terminal term = start(Options{.env = {{"TERM", type.term}, {"LANG", type.lang}}});
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_TRUE(frame_stands(term, type.frame, type.colours));
+  EXPECT_TRUE(texts_stand(term, type.colours));
+  EXPECT_TRUE(black_behind_everything(term, type));
+  EXPECT_EQ(term.cursor_column(), 23);
+  EXPECT_EQ(term.cursor_row(), 21);
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(closing_notice_readable(term));
+  EXPECT_TRUE(term.modes_restored());
+  EXPECT_TRUE(term.modes_sane());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(terminal_types), terminal_type_name);
+
+// ---------------------------------------------------------------------------
+// A terminal it cannot drive
+// ---------------------------------------------------------------------------
+
+TEST_F(TerminalE2E, ATerminalThatCannotPlaceTheCursorIsRefusedWithOneLine) {
+  Terminal term = start_zkmenu(game, Options{.env = {{"TERM", "dumb"}}});
+  EXPECT_EQ(term.wait_exit(), 1);
+  EXPECT_EQ(term.output_since(0),
+            "zkmenu: the terminal \"dumb\" cannot place the cursor; set TERM to your terminal's type\r\n");
+  EXPECT_TRUE(term.modes_restored());
+}
+
+// ---------------------------------------------------------------------------
+// Job control
+// ---------------------------------------------------------------------------
+
+TEST_F(TerminalE2E, AStopGivesTheTerminalBackAndTheMenuComesBackWhole) {
+  Terminal term = start();
+  term.send_signal(SIGTSTP);
+  ASSERT_TRUE(term.wait_for_stop());
+  term.pump();
+  EXPECT_TRUE(term.modes_restored()) << "the shell gets its terminal as it was";
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_GT(term.cursor_row(), 24) << "the shell's lines come below the screen\n" << term.dump();
+  term.feed("\033[2J\033[Hshell was here");
+
+  term.send_signal(SIGCONT);
+  ASSERT_TRUE(wait_for_menu(term));
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_FALSE(term.find_text("shell was here")) << term.dump();
+  EXPECT_TRUE(frame_stands(term, double_lines, true));
+  EXPECT_TRUE(texts_stand(term, true));
+  EXPECT_EQ(term.modes().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(closing_notice_readable(term));
+}
+
+// ---------------------------------------------------------------------------
+// A window too small
+// ---------------------------------------------------------------------------
+
+TEST_F(TerminalE2E, ASmallWindowHoldsTheMenuAndKeysTypedMeanwhileCountForNothing) {
+  Terminal term = start();
+  term.resize(60, 20);
+  ASSERT_TRUE(term.wait_for_text(1, 1, "zkmenu needs a window of at least 80x25;"));
+  term.send("3");
+  term.send("x");
+  ASSERT_TRUE(term.wait_for_quiet(500ms));
+  EXPECT_TRUE(term.running()) << "\"x\" left the menu behind the notice";
+  EXPECT_FALSE(term.find_text("VINDREL")) << "\"3\" started the editor behind the notice\n" << term.dump();
+
+  term.resize(80, 25);
+  ASSERT_TRUE(wait_for_menu(term));
+  ASSERT_TRUE(term.wait_for_quiet(500ms));
+  EXPECT_FALSE(term.find_text("VINDREL")) << term.dump();
+  EXPECT_EQ(term.text_at(23, 21, 14), std::string(14, ' ')) << "no key reached the menu";
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// What a started program leaves behind
+// ---------------------------------------------------------------------------
+
+struct LeftBehind {
+  const char* name;
+  const char* printed;  // what the program sends before it ends (printf)
+};
+
+void PrintTo(const LeftBehind& left, std::ostream* out) { *out << left.name; }
+
+class ModesLeftByAProgram : public TerminalE2E, public ::testing::WithParamInterface<LeftBehind> {};
+
+TEST_P(ModesLeftByAProgram, AreUndoneForTheMenuAndAtTheEnd) {
+  game.write_executable("vindrel.exe", std::string("#!/bin/sh\nprintf '") + GetParam().printed + "'\n: > ran\n");
+  Terminal term = start();
+  term.send("3");
+  ASSERT_TRUE(program_ran(term));
+  ASSERT_TRUE(wait_for_menu(term, 10000ms));
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_TRUE(frame_stands(term, double_lines, true));
+  EXPECT_TRUE(texts_stand(term, true));
+  EXPECT_FALSE(term.alternate_screen());
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(closing_notice_readable(term));
+  EXPECT_TRUE(term.modes_sane());
+}
+
+const LeftBehind left_behind[] = {
+    {"AlternateScreen", "\\033[?1049h\\033[2Jon the other screen"},
+    {"OldAlternateScreen", "\\033[?47h"},
+    {"MouseReports", "\\033[?1000h\\033[?1002h\\033[?1006h"},
+    {"OriginModeInARegion", "\\033[5;20r\\033[?6h"},
+    {"ScrollRegion", "\\033[3;12r"},
+    {"LineDrawingInG0", "\\033(0"},
+    {"ShiftedOut", "\\033)0\\016"},
+    {"AutowrapOff", "\\033[?7l"},
+    {"ApplicationKeys", "\\033[?1h\\033="},
+    {"BracketedPaste", "\\033[?2004h"},
+    {"HiddenCursorAndColours", "\\033[?25l\\033[1;5;41;32m"},
+};
+
+std::string left_behind_name(const ::testing::TestParamInfo<LeftBehind>& left) { return left.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModesLeftByAProgram, ::testing::ValuesIn(left_behind), left_behind_name);
+
+// ---------------------------------------------------------------------------
+// The cursor question
+// ---------------------------------------------------------------------------
+
+TEST_F(TerminalE2E, OnlyTheStatisticsGeneratorIsFollowedByTheCursorQuestion) {
+  game.write_executable("vindrel.exe", "#!/bin/sh\n: > ran\n");
+  Terminal term = start();
+  std::size_t before = term.mark();
+  term.send("3");
+  ASSERT_TRUE(program_ran(term));
+  ASSERT_TRUE(wait_for_menu(term));
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_EQ(term.output_since(before).find("\033[6n"), std::string::npos);
+
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  before = term.mark();
+  term.send("STATS\r");
+  ASSERT_TRUE(term.wait_for([&] { return term.find_text("Press any key to continue...").has_value(); },
+                            "the prompt after the generator"));
+  EXPECT_NE(term.output_since(before).find("\033[6n"), std::string::npos);
+  term.send(" ");
+  ASSERT_TRUE(wait_for_menu(term));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// The emulator's answer held back until after the menu gave up on it.
+Terminal answered_late(GameDirectory& game) {
+  Terminal term = start_zkmenu(game);
+  EXPECT_TRUE(wait_for_menu(term));
+  term.hold_answers();
+  term.send("4");
+  EXPECT_TRUE(term.wait_for_cursor(4, 3));
+  term.send("STATS\r");
+  EXPECT_TRUE(term.wait_for([&] { return term.find_text("Press any key to continue...").has_value(); },
+                            "the prompt after the generator"));
+  return term;
+}
+
+TEST_F(TerminalE2E, ALateAnswerDoesNotEndTheKeyWait) {
+  Terminal term = answered_late(game);
+  term.release_answers();
+  ASSERT_TRUE(term.wait_for_quiet(500ms));
+  EXPECT_TRUE(term.find_text("Press any key to continue...")) << "the answer read as a key\n" << term.dump();
+  term.send(" ");
+  ASSERT_TRUE(wait_for_menu(term));
+  ASSERT_TRUE(term.wait_for_quiet(300ms));
+  EXPECT_FALSE(term.find_text("Invalid Choice")) << term.dump();
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+TEST_F(TerminalE2E, AnAnswerThatComesAtTheMenuIsNoChoice) {
+  Terminal term = answered_late(game);
+  term.send(" ");
+  ASSERT_TRUE(wait_for_menu(term));
+  term.release_answers();
+  ASSERT_TRUE(term.wait_for_quiet(500ms));
+  EXPECT_FALSE(term.find_text("Invalid Choice")) << term.dump();
+  EXPECT_TRUE(wait_for_menu(term));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace zk::e2e
