@@ -274,13 +274,23 @@ struct LeftBehind {
   const char* printed;  // what the program sends before it ends (printf)
 };
 
-void PrintTo(const LeftBehind& left, std::ostream* out) { *out << left.name; }
 
-class ModesLeftByAProgram : public TerminalE2E, public ::testing::WithParamInterface<LeftBehind> {};
+// On xterm, and on screen, whose terminfo draws lines by shifting out.
+struct LeftBehindOn {
+  LeftBehind left;
+  const char* term;
+  const char* term_name;  // for the test's name
+};
+
+void PrintTo(const LeftBehindOn& left, std::ostream* out) { *out << left.left.name << " on " << left.term; }
+
+class ModesLeftByAProgram : public TerminalE2E, public ::testing::WithParamInterface<LeftBehindOn> {};
 
 TEST_P(ModesLeftByAProgram, AreUndoneForTheMenuAndAtTheEnd) {
-  game.write_executable("vindrel.exe", std::string("#!/bin/sh\nprintf '") + GetParam().printed + "'\n: > ran\n");
-  Terminal term = start();
+  const LeftBehind& left = GetParam().left;
+  const char* term_name = GetParam().term;
+  game.write_executable("vindrel.exe", std::string("#!/bin/sh\nprintf '") + left.printed + "'\n: > ran\n");
+  Terminal term = start(Options{.env = {{"TERM", term_name}}});
   term.send("3");
   ASSERT_TRUE(program_ran(term));
   ASSERT_TRUE(wait_for_menu(term, 10000ms));
@@ -308,9 +318,21 @@ const LeftBehind left_behind[] = {
     {"HiddenCursorAndColours", "\\033[?25l\\033[1;5;41;32m"},
 };
 
-std::string left_behind_name(const ::testing::TestParamInfo<LeftBehind>& left) { return left.param.name; }
+std::vector<LeftBehindOn> left_behind_on_each_terminal() {
+  std::vector<LeftBehindOn> cases;
+  for (const LeftBehind& left : left_behind) {
+    cases.push_back({left, "xterm-256color", "Xterm"});
+    cases.push_back({left, "screen", "Screen"});
+  }
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModesLeftByAProgram, ::testing::ValuesIn(left_behind), left_behind_name);
+std::string left_behind_name(const ::testing::TestParamInfo<LeftBehindOn>& left) {
+  return std::string(left.param.left.name) + "On" + left.param.term_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModesLeftByAProgram, ::testing::ValuesIn(left_behind_on_each_terminal()),
+                         left_behind_name);
 
 // ---------------------------------------------------------------------------
 // The cursor question

@@ -863,14 +863,16 @@ termios Terminal::modes() const {
   t.captured = nullptr;
 
   // Text as a shell would write it.
-  feed("\033[1;1H");
+  feed("\033[24;1HA\033[25;1HB\n");
+  if (cell(1, 23).text != "A" || cell(1, 24).text != "B") wrong.push_back("a scroll region set");
+  // Origin mode shows only inside a region of the probe's own, which goes again.
+  feed("\033[5;20r\033[1;1H");
   if (cursor_column() != 1 || cursor_row() != 1) wrong.push_back("origin mode on");
+  feed("\033[r\033[1;1H");
   feed(std::string(81, 'w'));
   if (cell(1, 2).text != "w") wrong.push_back("autowrap off");
   feed("\033[3;1Hq");
   if (cell(1, 3).text != "q") wrong.push_back("ASCII shown as \"" + cell(1, 3).text + "\"");
-  feed("\033[24;1HA\033[25;1HB\n");
-  if (cell(1, 23).text != "A" || cell(1, 24).text != "B") wrong.push_back("a scroll region set");
   if (wrong.empty()) return ::testing::AssertionSuccess();
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
   failure << "the terminal is not left sane:";

@@ -354,7 +354,7 @@ const LeftMode left_modes[] = {
     {"BracketedPaste", "\\033[?2004h", "bracketed paste"},
     {"Bold", "\\033[1m", "bold on"},
     {"Colours", "\\033[31;44m", "foreground colour"},
-    {"OriginMode", "\\033[5;20r\\033[?6h", "origin mode"},
+    {"OriginMode", "\\033[?6h", "origin mode"},
     {"AutowrapOff", "\\033[?7l", "autowrap off"},
     {"LineDrawingInG0", "\\033(0", "ASCII shown as"},
     {"ShiftedOut", "\\033)0\\016", "ASCII shown as"},
