@@ -78,6 +78,8 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
     return std::nullopt;
   }
   Capabilities capabilities = read_entry(term);
+  // Everything needed is copied out; filling in parameters needs no entry.
+  del_curterm(cur_term);
   if (capabilities.cursor_address.empty()) {
     error = std::string("the terminal \"") + term +
             "\" cannot place the cursor; set TERM to your terminal's type";

@@ -205,6 +205,41 @@ TEST_P(FirstFrame, ShowsTheMenuAndLeavesTheTerminalSane) {
 INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(terminal_types), terminal_type_name);
 
 // ---------------------------------------------------------------------------
+// What the first frame costs, in one write
+// ---------------------------------------------------------------------------
+
+struct FrameBudget {
+  const char* name;
+  const char* term;
+  std::size_t most_bytes;
+};
+
+void PrintTo(const FrameBudget& budget, std::ostream* out) { *out << budget.term; }
+
+class FirstFrameBytes : public TerminalE2E, public ::testing::WithParamInterface<FrameBudget> {};
+
+// xterm clears in the background colour; screen and tmux do not, and
+// their black blanks are written one by one: at most 0.6 of whiptail's
+// 4127 bytes for its menu there.
+TEST_P(FirstFrameBytes, StayWithinTheirBudget) {
+  Terminal term = start(Options{.env = {{"TERM", GetParam().term}}});
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_LE(term.bytes_received(), GetParam().most_bytes) << testing::PrintToString(term.output_since(0));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+const FrameBudget frame_budgets[] = {
+    {"Xterm256color", "xterm-256color", 922},
+    {"Screen", "screen", 2476},
+    {"Tmux256color", "tmux-256color", 2476},
+};
+
+std::string frame_budget_name(const ::testing::TestParamInfo<FrameBudget>& budget) { return budget.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrameBytes, ::testing::ValuesIn(frame_budgets), frame_budget_name);
+
+// ---------------------------------------------------------------------------
 // A terminal it cannot drive
 // ---------------------------------------------------------------------------
 

@@ -87,6 +87,21 @@ TEST(RowStyles, BlanksBetweenTwoStylesKeepTheirOwn) {
       << "a blank's own foreground does not show";
 }
 
+// Where a blank's foreground cannot be seen it takes whatever is in force;
+// beside a word of its own colour it keeps its own, so that the colour
+// changes where the text's colour changes.
+TEST(RowStyles, ABlanksForegroundCountsOnlyBesideAWordOfItsOwnColour) {
+  std::vector<Cell> row = cells_of("  5 to  ", yellow, black);
+  for (std::size_t i = 3; i < row.size(); ++i) row[i].foreground = light_red;
+  std::vector<TerminalStyle> styles = row_styles(row.data(), static_cast<int>(row.size()), 16);
+  EXPECT_EQ(styles[0].foreground, any_foreground) << "leading blanks";
+  EXPECT_EQ(styles[3].foreground, ansi_colour(light_red)) << "the blank before \"to\"";
+  EXPECT_EQ(styles[7].foreground, any_foreground) << "trailing blanks";
+  row[3].foreground = white;
+  EXPECT_EQ(row_styles(row.data(), static_cast<int>(row.size()), 16)[3].foreground, any_foreground)
+      << "a blank of neither word's colour";
+}
+
 TEST(WithoutPadding, DropsOnlyPaddingMarks) {
   EXPECT_EQ(without_padding("\033[m\017$<2>"), "\033[m\017");
   EXPECT_EQ(without_padding("$<5*/>\033[H$<1.5>"), "\033[H");

@@ -1,0 +1,104 @@
+// What the terminal is sent for each code-page-437 glyph, by locale and by
+// what the terminal's line-drawing set holds.
+
+#include "terminal/glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace zk::terminal {
+namespace {
+
+// xterm's acsc: every VT100 line-drawing character as itself.
+constexpr const char* vt100_set = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+// The PC console's (TERM=ansi): code-page-437 bytes, which no locale here
+// says the terminal shows.
+constexpr const char* code_page_set = "j\331k\277l\332m\300q\304x\263";
+
+bool every_glyph_fills_a_cell(char32_t) { return true; }
+
+TEST(GlyphTable, InAUtf8LocaleTheFrameIsDrawnWithItsOwnCharacters) {
+  GlyphTable glyphs(true, vt100_set, true, every_glyph_fills_a_cell);
+  EXPECT_EQ(glyphs.of(0xC9).bytes, "╔");
+  EXPECT_EQ(glyphs.of(0xCD).bytes, "═");
+  EXPECT_EQ(glyphs.of(0xBA).bytes, "║");
+  EXPECT_EQ(glyphs.of(0xDA).bytes, "┌");
+  EXPECT_EQ(glyphs.of(0x82).bytes, "é");
+  EXPECT_FALSE(glyphs.of(0xC9).line_drawing);
+  EXPECT_FALSE(glyphs.uses_line_drawing());
+}
+
+TEST(GlyphTable, AGlyphTheLocaleCannotShowInOneCellFallsBack) {
+  GlyphTable glyphs(true, vt100_set, true, [](char32_t c) { return c < 0x80; });
+  EXPECT_EQ(glyphs.of(0xC9).bytes, "l");
+  EXPECT_TRUE(glyphs.of(0xC9).line_drawing);
+}
+
+struct LineCase {
+  const char* name;
+  const char* map;
+  bool can_switch;
+  const char* top_left;
+  const char* horizontal;
+  const char* vertical;
+  bool line_drawing;  // the set is used at all
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class WithoutUtf8 : public ::testing::TestWithParam<LineCase> {};
+
+// Double lines become the single ones of the line-drawing set (it has no
+// others), never letters; without such a set, plain ASCII.
+TEST_P(WithoutUtf8, TheFrameIsDrawnWithWhatTheTerminalHas) {
+  const LineCase& c = GetParam();
+  GlyphTable glyphs(false, c.map, c.can_switch, every_glyph_fills_a_cell);
+  for (std::uint8_t corner : {std::uint8_t{0xC9}, std::uint8_t{0xDA}}) {
+    EXPECT_EQ(glyphs.of(corner).bytes, c.top_left);
+    EXPECT_EQ(glyphs.of(corner).line_drawing, std::string(c.top_left) != "+");
+  }
+  for (std::uint8_t line : {std::uint8_t{0xCD}, std::uint8_t{0xC4}}) EXPECT_EQ(glyphs.of(line).bytes, c.horizontal);
+  for (std::uint8_t line : {std::uint8_t{0xBA}, std::uint8_t{0xB3}}) EXPECT_EQ(glyphs.of(line).bytes, c.vertical);
+  EXPECT_EQ(glyphs.uses_line_drawing(), c.line_drawing);
+}
+
+const LineCase line_cases[] = {
+    {"Vt100Set", vt100_set, true, "l", "q", "x", true},
+    {"NoSwitchToIt", vt100_set, false, "+", "-", "|", false},
+    {"NoSet", "", true, "+", "-", "|", false},
+    {"CodePageBytes", code_page_set, true, "+", "-", "|", false},
+    {"PartOfTheSet", "qqxx", true, "+", "q", "x", true},
+};
+
+std::string line_case_name(const ::testing::TestParamInfo<LineCase>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Sets, WithoutUtf8, ::testing::ValuesIn(line_cases), line_case_name);
+
+TEST(GlyphTable, WithoutUtf8NoByteOfTheCodePageIsSentAsItStands) {
+  for (const char* map : {vt100_set, code_page_set, ""}) {
+    GlyphTable glyphs(false, map, true, every_glyph_fills_a_cell);
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string& sent = glyphs.of(static_cast<std::uint8_t>(byte)).bytes;
+      ASSERT_EQ(sent.size(), 1u) << byte;
+      EXPECT_TRUE(sent[0] >= 0x20 && sent[0] < 0x7f) << byte;
+    }
+  }
+}
+
+TEST(GlyphTable, BlanksAreSpacesEverywhere) {
+  GlyphTable glyphs(true, vt100_set, true, every_glyph_fills_a_cell);
+  EXPECT_EQ(glyphs.of(0).bytes, " ");
+  EXPECT_EQ(glyphs.of(' ').bytes, " ");
+}
+
+TEST(FillsOneCell, FollowsTheLocale) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  EXPECT_TRUE(fills_one_cell(U'╔'));
+  EXPECT_FALSE(fills_one_cell(U'\u4e00'));  // a wide one
+  std::setlocale(LC_CTYPE, "C");
+}
+
+}  // namespace
+}  // namespace zk::terminal

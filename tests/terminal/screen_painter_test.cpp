@@ -1,0 +1,188 @@
+// Frames as the painter puts them together for real terminfo entries: only
+// what changed, attributes never set twice, nothing where nothing changed.
+
+#include "terminal/screen_painter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "terminal/glyphs.h"
+#include "terminal/terminfo.h"
+
+namespace zk::terminal {
+namespace {
+
+Capabilities entry(const char* term) {
+  std::string error;
+  std::optional<Capabilities> capabilities = load_capabilities(term, STDOUT_FILENO, error);
+  if (!capabilities) ADD_FAILURE() << error;
+  return capabilities.value_or(Capabilities{});
+}
+
+// A painter for one terminal type, in a UTF-8 locale.
+struct Painting {
+  explicit Painting(const char* term)
+      : capabilities(entry(term)),
+        glyphs(true, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
+        painter(capabilities, glyphs) {
+    painter.set_window(screen_columns, screen_rows);
+  }
+  Capabilities capabilities;
+  GlyphTable glyphs;
+  ScreenPainter painter;
+};
+
+void write_at(Screen& screen, int column, int row, int colour, std::string_view text) {
+  screen.move_cursor(column, row);
+  screen.set_foreground(colour);
+  screen.write_text(text);
+}
+
+// Something like the menu: a title, a framed box with texts, a prompt.
+Screen menu_like() {
+  Screen screen;
+  screen.set_foreground(yellow);
+  screen.clear();
+  write_at(screen, 8, 3, yellow, "* * * Z A N D O R I K   M A S T E R   M E N U * * *");
+  write_at(screen, 18, 5, light_magenta, "\xC9" + std::string(40, '\xCD') + "\xBB");
+  for (int row = 6; row <= 10; ++row) {
+    write_at(screen, 18, row, light_magenta, "\xBA");
+    write_at(screen, 59, row, light_magenta, "\xBA");
+  }
+  write_at(screen, 20, 7, yellow, "1 - Select Tile Set and Load Zandorik");
+  write_at(screen, 20, 9, light_red, "X - Exit to DOS");
+  write_at(screen, 20, 12, yellow, "-> ");
+  return screen;
+}
+
+// The SGR settings of a frame, one parameter list each.
+std::vector<std::string> attribute_settings(const std::string& frame) {
+  std::vector<std::string> settings;
+  for (std::size_t at = frame.find("\033["); at != std::string::npos; at = frame.find("\033[", at + 2)) {
+    std::size_t end = frame.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && frame[end] == 'm') settings.push_back(frame.substr(at + 2, end - at - 2));
+  }
+  return settings;
+}
+
+TEST(ScreenPainter, AScreenThatDidNotChangeSendsNothing) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  EXPECT_FALSE(painting.painter.frame(screen).empty());
+  EXPECT_EQ(painting.painter.frame(screen), "");
+}
+
+TEST(ScreenPainter, AChangedCellIsSentAlone) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.frame(screen);
+  write_at(screen, 23, 12, yellow, "4");
+  EXPECT_EQ(painting.painter.frame(screen), "4");
+  write_at(screen, 23, 12, yellow, " ");
+  write_at(screen, 30, 20, light_red, "!");
+  screen.move_cursor(23, 12);
+  // There and back: the glyph in its colour, the blank in the colours in force.
+  std::string frame = painting.painter.frame(screen);
+  EXPECT_LT(frame.size(), 30u) << testing::PrintToString(frame);
+  EXPECT_NE(frame.find(" \033[20;30H\033[91m!"), std::string::npos) << testing::PrintToString(frame);
+  EXPECT_TRUE(frame.ends_with("\033[12;23H")) << testing::PrintToString(frame);
+}
+
+// What curses did, and this writer must not: set a colour that is set already.
+TEST(ScreenPainter, NoColourIsSetWhileItIsInForce) {
+  for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
+    Painting painting(term);
+    std::string frame = painting.painter.frame(menu_like());
+    std::string foreground = "?", background = "?";
+    for (const std::string& setting : attribute_settings(frame)) {
+      std::size_t start = 0;
+      while (start <= setting.size()) {
+        std::size_t end = std::min(setting.find(';', start), setting.size());
+        std::string parameter = setting.substr(start, end - start);
+        start = end + 1;
+        if (parameter.empty() || parameter == "0") {
+          foreground = background = "";
+        } else if (parameter[0] == '3' || parameter[0] == '9') {
+          EXPECT_NE(parameter, foreground) << term << ": " << testing::PrintToString(frame);
+          foreground = parameter;
+        } else if (parameter[0] == '4') {
+          EXPECT_NE(parameter, background) << term << ": " << testing::PrintToString(frame);
+          background = parameter;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScreenPainter, AttributeSettingsSideBySideGoOutAsOne) {
+  for (const char* term : {"xterm-256color", "screen", "tmux-256color", "ansi"}) {
+    Painting painting(term);
+    std::string frame = painting.painter.frame(menu_like());
+    for (std::size_t at = frame.find("m\033["); at != std::string::npos; at = frame.find("m\033[", at + 1)) {
+      std::size_t end = frame.find_first_not_of("0123456789;", at + 3);
+      bool setting_before = frame.rfind("\033[", at) != std::string::npos &&
+                            frame.find_first_not_of("0123456789;", frame.rfind("\033[", at) + 2) == at;
+      EXPECT_FALSE(setting_before && end != std::string::npos && frame[end] == 'm')
+          << term << ": " << testing::PrintToString(frame.substr(at > 20 ? at - 20 : 0, 40));
+    }
+  }
+}
+
+// Neither terminal clears in the background colour, so every black blank
+// is written; but only one of them can have its last cell written.
+TEST(ScreenPainter, TheLastCellIsLeftWhereWritingItWouldScrollTheWindow) {
+  Screen screen;
+  screen.clear();
+  auto blanks_written = [](const std::string& frame) { return std::count(frame.begin(), frame.end(), ' '); };
+  Painting wraps_at_once("ansi");  // am without xenl, and no rmam
+  EXPECT_EQ(blanks_written(wraps_at_once.painter.frame(screen)), 80 * 25 - 1);
+  Painting defers_wrap("screen");
+  EXPECT_EQ(blanks_written(defers_wrap.painter.frame(screen)), 80 * 25);
+}
+
+TEST(ScreenPainter, TheCursorIsHiddenAndShownAsTheModelSays) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.frame(screen);
+  screen.set_cursor_visible(false);
+  EXPECT_EQ(painting.painter.frame(screen), painting.capabilities.cursor_hidden);
+  screen.set_cursor_visible(true);
+  EXPECT_EQ(painting.painter.frame(screen), painting.capabilities.cursor_normal);
+}
+
+TEST(ScreenPainter, ASmallWindowShowsTheNoticeOnceAndTheScreenComesBackWhole) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.frame(screen);
+  painting.painter.set_window(60, 20);
+  ASSERT_TRUE(painting.painter.window_too_small());
+  std::string notice = painting.painter.frame(screen);
+  EXPECT_NE(notice.find("zkmenu needs a window of at least 80x25; this one is 60x20."), std::string::npos);
+  EXPECT_EQ(notice.find("M E N U"), std::string::npos);
+  EXPECT_EQ(painting.painter.frame(screen), "");
+  painting.painter.set_window(80, 25);
+  std::string again = painting.painter.frame(screen);
+  EXPECT_LT(again.find(painting.capabilities.clear_screen), 20u) << testing::PrintToString(again);
+  EXPECT_NE(again.find("M E N U"), std::string::npos);
+}
+
+TEST(ScreenPainter, AfterAnotherProgramTheScreenIsDrawnWholeAtTheNextClear) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.frame(screen);
+  painting.painter.repaint_after_clear(screen.clears());
+  write_at(screen, 1, 14, yellow, "Press any key");
+  std::string before_clear = painting.painter.frame(screen);
+  EXPECT_EQ(before_clear.find(painting.capabilities.clear_screen), std::string::npos);
+  EXPECT_NE(before_clear.find("Press any key"), std::string::npos);
+  screen.clear();
+  std::string after_clear = painting.painter.frame(screen);
+  EXPECT_NE(after_clear.find(painting.capabilities.clear_screen), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zk::terminal
