@@ -14,6 +14,7 @@
 
 #include "platform/screen.h"
 #include "terminal/glyphs.h"
+#include "terminal/pen.h"
 #include "terminal/render_rules.h"
 #include "terminal/terminfo.h"
 
@@ -79,10 +80,6 @@ class FrameWriter {
   ShownCell& shown(int column, int row);
   const ShownCell& shown(int column, int row) const;
   void set_all_shown(const ShownCell& cell);
-  void use_style(const TerminalStyle& style, bool blank);
-  void use_line_drawing(bool on);
-  void reset_attributes();
-  void append_capability(const std::string& capability);
   void move_to(int column, int row, bool for_glyph);
   std::optional<std::string> rewrite_of_gap(int from, int to, int row) const;
   void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
@@ -95,16 +92,9 @@ class FrameWriter {
   int window_columns_ = screen_columns;
   int window_rows_ = screen_rows;
   Cursor cursor_;
-  TerminalStyle pen_{};
-  bool pen_known_ = false;
-  bool line_drawing_ = false;
-  bool charset_known_ = false;
+  Pen pen_;  // writes into out_
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
-  std::size_t sgr_end_ = std::string::npos;  // where the last attribute setting ends in out_
 };
-
-// Whether `bytes` is one SGR setting (ESC [ digits and semicolons m).
-bool is_attribute_setting(std::string_view bytes);
 
 }  // namespace zk::terminal

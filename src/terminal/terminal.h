@@ -1,6 +1,6 @@
 #pragma once
 // The real terminal behind the platform: the screen model drawn with
-// ncursesw, keys read raw and turned into the PC's codes, whole-second waits
+// terminfo, keys read raw and turned into the PC's codes, whole-second waits
 // that keep the screen drawn through a resize.
 
 #include <string>

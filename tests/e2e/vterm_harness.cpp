@@ -103,7 +103,7 @@ std::vector<std::string> child_environment(
     if (equals == std::string_view::npos) continue;
     std::string name(text.substr(0, equals));
     // The locale comes from LANG alone; LINES and COLUMNS would override
-    // the window size that curses reads from the pty.
+    // the window size that the program reads from the pty.
     if (name.rfind("LC_", 0) == 0 || name == "LINES" || name == "COLUMNS") continue;
     variables[name] = std::string(text.substr(equals + 1));
   }

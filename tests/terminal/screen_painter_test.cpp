@@ -92,7 +92,7 @@ TEST(ScreenPainter, AChangedCellIsSentAlone) {
   EXPECT_TRUE(frame.ends_with("\033[12;23H")) << testing::PrintToString(frame);
 }
 
-// What curses did, and this writer must not: set a colour that is set already.
+// A colour set while it is in force is bytes for nothing.
 TEST(ScreenPainter, NoColourIsSetWhileItIsInForce) {
   for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
     Painting painting(term);

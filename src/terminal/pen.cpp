@@ -1,0 +1,106 @@
+#include "terminal/pen.h"
+
+#include <algorithm>
+
+namespace zk::terminal {
+
+namespace {
+
+// The most settings one attribute sequence carries: terminals keep a
+// limited number of parameters (16 in some), so longer runs start anew.
+constexpr std::size_t most_joined_parameters = 8;
+
+// The length of the SGR setting `bytes` starts with; 0 when it starts
+// with none.
+std::size_t leading_attribute_setting(std::string_view bytes) {
+  if (bytes.substr(0, 2) != "\033[") return 0;
+  std::size_t end = bytes.find_first_not_of("0123456789;", 2);
+  if (end == std::string_view::npos || bytes[end] != 'm') return 0;
+  return end + 1;
+}
+
+// Where the SGR setting `bytes` ends with begins; npos when it ends with none.
+std::size_t trailing_attribute_setting(std::string_view bytes) {
+  if (bytes.empty() || bytes.back() != 'm') return std::string_view::npos;
+  std::size_t start = bytes.rfind("\033[");
+  if (start == std::string_view::npos) return start;
+  return leading_attribute_setting(bytes.substr(start)) == bytes.size() - start ? start : std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_attribute_setting(std::string_view bytes) {
+  return !bytes.empty() && leading_attribute_setting(bytes) == bytes.size();
+}
+
+// "ESC[0m" and "ESC[1m" side by side become "ESC[0;1m", as every terminal
+// that takes SGR reads them.
+void Pen::send(const std::string& capability) {
+  if (capability.empty()) return;
+  std::size_t leading = leading_attribute_setting(capability);
+  std::size_t start = out_.size();
+  std::size_t previous =
+      leading > 0 && setting_end_ == out_.size() ? trailing_attribute_setting(out_) : std::string::npos;
+  std::string_view before;
+  if (previous != std::string::npos) before = std::string_view(out_).substr(previous + 2, out_.size() - previous - 3);
+  if (previous != std::string::npos &&
+      static_cast<std::size_t>(std::count(before.begin(), before.end(), ';')) < most_joined_parameters) {
+    std::string_view parameters(capability.data() + 2, leading - 3);
+    std::string joined = "\033[" + (before.empty() ? std::string("0") : std::string(before)) + ";" +
+                         (parameters.empty() ? std::string("0") : std::string(parameters)) + "m";
+    out_.resize(previous);
+    out_ += joined;
+    out_.append(capability, leading);
+    start = previous;
+  } else {
+    out_ += capability;
+  }
+  bool ends_with_setting = trailing_attribute_setting(std::string_view(out_).substr(start)) != std::string::npos;
+  setting_end_ = ends_with_setting ? out_.size() : std::string::npos;
+}
+
+void Pen::reset() {
+  send(capabilities_.attributes_off);
+  style_ = TerminalStyle{};
+  known_ = true;
+  const std::string& off = capabilities_.line_drawing_off;
+  if (off.empty() || capabilities_.attributes_off.find(off) != std::string::npos) {
+    line_drawing_ = false;
+    charset_known_ = true;
+  }
+}
+
+// A blank takes whatever of the attributes it does not show, so that a
+// row goes out without switching back and forth for every space.
+void Pen::use(const TerminalStyle& style, bool blank) {
+  if (!known_) reset();
+  TerminalStyle want = style;
+  bool any_colour = blank && want.foreground == any_foreground;
+  // Bold shows on a blank only in reverse video.
+  bool any_weight = blank && !want.reverse;
+  bool must_reset = (style_.reverse && !want.reverse) || (want.background < 0 && style_.background >= 0) ||
+                    (!any_weight && style_.bold && !want.bold) ||
+                    (!any_colour && want.foreground < 0 && style_.foreground >= 0);
+  if (must_reset) reset();
+  if (any_colour) want.foreground = style_.foreground;
+  if (any_weight) want.bold = style_.bold;
+  if (want == style_) return;
+  if (want.bold && !style_.bold) send(capabilities_.bold);
+  if (want.reverse && !style_.reverse) send(capabilities_.reverse);
+  if (want.foreground >= 0 && want.foreground != style_.foreground) {
+    send(with_parameters(capabilities_.foreground, want.foreground));
+  }
+  if (want.background >= 0 && want.background != style_.background) {
+    send(with_parameters(capabilities_.background, want.background));
+  }
+  style_ = want;
+}
+
+void Pen::use_line_drawing(bool on) {
+  if (charset_known_ && line_drawing_ == on) return;
+  send(on ? capabilities_.line_drawing_on : capabilities_.line_drawing_off);
+  line_drawing_ = on;
+  charset_known_ = true;
+}
+
+}  // namespace zk::terminal
