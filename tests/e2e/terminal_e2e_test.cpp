@@ -277,6 +277,31 @@ TEST_F(TerminalE2E, AStopGivesTheTerminalBackAndTheMenuComesBackWhole) {
   EXPECT_TRUE(closing_notice_readable(term));
 }
 
+// The terminal is the started program's then: the menu stops and goes on
+// without a byte.
+TEST_F(TerminalE2E, AStopWhileAProgramRunsLeavesTheTerminalToIt) {
+  game.write_executable("vindrel.exe",
+                        "#!/bin/sh\n: > running\nwhile [ ! -e go ]; do sleep 0.02; done\n: > ran\n");
+  Terminal term = start();
+  term.send("3");
+  ASSERT_TRUE(term.wait_for([&] { return game.exists("running"); }, "the started program"));
+  ASSERT_TRUE(term.wait_for_quiet());
+  std::size_t before = term.mark();
+  termios program_modes = term.modes();
+  term.send_signal(SIGTSTP);
+  ASSERT_TRUE(term.wait_for_stop());
+  term.pump();
+  EXPECT_EQ(term.bytes_since(before), 0u) << testing::PrintToString(term.output_since(before));
+  EXPECT_EQ(term.modes().c_lflag, program_modes.c_lflag);
+  term.send_signal(SIGCONT);
+  game.write("go", "");
+  ASSERT_TRUE(program_ran(term));
+  ASSERT_TRUE(wait_for_menu(term));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(closing_notice_readable(term));
+}
+
 // ---------------------------------------------------------------------------
 // A window too small
 // ---------------------------------------------------------------------------

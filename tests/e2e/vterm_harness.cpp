@@ -721,7 +721,9 @@ void Terminal::feed(std::string_view bytes) { vterm_input_write(impl_->vt, bytes
       return ::testing::AssertionFailure() << "gave up after " << timeout.count()
                                            << " ms waiting for " << what << "\n" << dump();
     }
-    impl_->wait_for_activity(left);
+    // A condition may hold without any output (a file the program made):
+    // it is looked at again now and then.
+    impl_->wait_for_activity(std::min(left, Duration(20)));
   }
 }
 
