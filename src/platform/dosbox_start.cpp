@@ -151,7 +151,9 @@ void show_start_problem(std::string_view text) {
 }
 
 int run_dos_program(std::string_view program, std::string_view tail) {
-  note_program_screen_restored(false);
+  // DOSBox never writes to the terminal, so whatever happens here the
+  // terminal's cursor is the model's: nothing needs asking of it afterwards.
+  note_program_screen_restored(true);
   std::optional<std::string> dosbox = find_dosbox();
   if (!dosbox) {
     show_start_problem(std::string(program) + " is a DOS program: install DOSBox to start it");
@@ -165,7 +167,6 @@ int run_dos_program(std::string_view program, std::string_view tail) {
   end_if_signalled();
   if (report && report->screen && is_model_text_screen(*report->screen)) {
     restore_screen(platform().screen, *report->screen);
-    note_program_screen_restored(true);
   }
   return spawn_result(report);
 }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_environment.h"
+
 namespace zk::dos_test {
 
 namespace fs = std::filesystem;
@@ -68,9 +70,9 @@ class HeadlessDosbox {
             {"DISPLAY", ":97"},          {"HOME", home().string()},
             {"TMPDIR", temporary().string()}};
   }
-  // The same, for a DOSBox this very process starts.
-  void set_environment() const {
-    for (const auto& [name, value] : environment()) ::setenv(name.c_str(), value.c_str(), 1);
+  // The same, for a DOSBox this very process starts, until `scope` ends.
+  void set_environment(ScopedEnvironment& scope) const {
+    for (const auto& [name, value] : environment()) scope.set(name, value);
   }
 
   std::vector<std::string> leftover_directories() const {
