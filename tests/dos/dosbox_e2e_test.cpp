@@ -103,7 +103,7 @@ class DosboxE2E : public ::testing::Test {
 };
 
 // Both examples of the configuration file with a typed name, and the
-// editor's empty command line; the menu's screen stays while DOSBox runs.
+// editor's empty command line.
 TEST_F(DosboxE2E, GameAndEditorGetTheirCommandLines) {
   install("TAIL.EXE", "zandorik.exe");
   install("TAIL.EXE", "VINDREL.EXE");
@@ -191,7 +191,8 @@ TEST_F(DosboxE2E, SaysWhenThereIsNoDisplay) {
   EXPECT_FALSE(game.exists("TAILS.LOG"));
 }
 
-// A signal that ends the menu while the game runs: DOSBox is ended, its
+// While DOSBox runs, the terminal stays as the menu had it: its modes and
+// its screen. A signal that ends the menu then: DOSBox is ended, its
 // temporary directory removed, the terminal restored, and the menu ends as
 // for that signal.
 struct EndingSignal {
@@ -212,6 +213,9 @@ TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
                          "the game running inside DOSBox", dosbox_timeout));
   EXPECT_EQ(dosbox.dosbox_processes().size(), 1u);
   EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
+  EXPECT_FALSE(term.modes_restored());  // still the menu's raw modes: not handed over
+  EXPECT_EQ(term.text_at(30, 1, 17), "Select a tile set");
+  EXPECT_EQ(term.text_at(30, 2, 9), "-> forest");
   term.send_signal(GetParam().number);
   EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + GetParam().number);
   EXPECT_TRUE(term.modes_restored());
