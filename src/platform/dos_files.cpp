@@ -287,6 +287,12 @@ void remove_stale_temporaries(const std::string& directory, const std::string& b
   ::closedir(entries);
 }
 
+// An unnamed file is given its name through /proc's name for its
+// descriptor (or, by root, through the descriptor itself).
+bool can_name_unnamed_files() {
+  return ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
+}
+
 // The new text's file, made beside the one it replaces. Where the file
 // system can, it has no name until the moment it is put in place, so a
 // save broken off at any point leaves nothing behind; elsewhere it has a
@@ -295,7 +301,7 @@ class TemporaryFile {
  public:
   TemporaryFile(const std::string& directory, const std::string& base, mode_t mode)
       : prefix_(temporary_prefix(directory, base)) {
-    if (unnamed_temporaries) {
+    if (unnamed_temporaries && can_name_unnamed_files()) {
       descriptor_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     }
     if (descriptor_ < 0) make_named(mode);

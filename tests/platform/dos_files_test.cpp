@@ -358,6 +358,18 @@ TEST_F(FilesTest, ReplaceRefusesWhatIsNoOrdinaryFile) {
   EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
 }
 
+// An ordinary user's save names its unnamed file without root's privilege.
+TEST_F(FilesTest, AnOrdinaryUserSavesAndLeavesNoTemporaryFile) {
+  ::chmod(".", 0777);
+  bool saved = testing::as_ordinary_user([] {
+    return replace_file("zkmenu.cfg", "-e -f ") && replace_file("zkmenu.cfg", "-h -f ");
+  });
+  ::chmod(".", 0700);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -f ");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
 // A link that points at no file yet: the file is made where it points, as
 // an open for writing makes it, and the link stays.
 struct DanglingLinkCase {
