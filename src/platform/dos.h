@@ -107,10 +107,12 @@ bool can_write_file(std::string_view dos_name);
 // directory takes one, this user may give it the old owner and group, the
 // file has one name and no extended attributes), the bytes go to a new file
 // beside it, are flushed to disk and renamed over the old one, so that an
-// interruption at any moment leaves the old file or the new one and no
-// temporary file. Otherwise the file itself is emptied, written and flushed.
-// False when a step fails; after a replacement the old file is then as it
-// was, after a rewrite in place it may hold less than `bytes`.
+// interruption at any moment leaves the old file or the new one. That new
+// file has no name until the rename (on file systems without unnamed files,
+// a hidden one that a killed save leaves and the next save removes).
+// Otherwise the file itself is emptied, written and flushed. False when the
+// file may not be written or a step fails; after a replacement the old file
+// is then as it was, after a rewrite in place it may hold less than `bytes`.
 bool replace_file(std::string_view dos_name, std::string_view bytes);
 
 // ---- Directory search -----------------------------------------------------

@@ -299,12 +299,16 @@ bool can_name_unnamed_files() {
 // hidden name, removed again unless the file was put in place.
 class TemporaryFile {
  public:
-  TemporaryFile(const std::string& directory, const std::string& base, mode_t mode)
+  // A file for a new name gets the permissions an open for writing would
+  // give it (the umask, or the directory's default access list); one that
+  // replaces a file is the user's alone until it has taken on the old one's.
+  TemporaryFile(const std::string& directory, const std::string& base, bool new_name)
       : prefix_(temporary_prefix(directory, base)) {
     if (unnamed_temporaries && can_name_unnamed_files()) {
+      mode_t mode = new_name ? 0666 : 0600;
       descriptor_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     }
-    if (descriptor_ < 0) make_named(mode);
+    if (descriptor_ < 0) make_named(new_name);
   }
   ~TemporaryFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -329,16 +333,16 @@ class TemporaryFile {
   }
 
  private:
-  void make_named(mode_t mode) {
+  void make_named(bool new_name) {
     std::string path = prefix_ + "XXXXXX";
-    descriptor_ = ::mkostemp(path.data(), O_CLOEXEC);
+    descriptor_ = ::mkostemp(path.data(), O_CLOEXEC);  // the user's alone
     if (descriptor_ < 0) return;
     path_ = path;
-    ::fchmod(descriptor_, mode);
+    if (new_name) ::fchmod(descriptor_, new_file_mode());
   }
 
-  // Linking by the descriptor itself needs a privilege; /proc's name for
-  // it does not.
+  // Linking by the descriptor itself needs a privilege on older kernels;
+  // /proc's name for it does not.
   bool link_as(const std::string& path) const {
     if (::linkat(descriptor_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
     std::string by_proc = "/proc/self/fd/" + std::to_string(descriptor_);
@@ -409,8 +413,7 @@ enum class Replaced { yes, no, not_whole };
 // `old`: the file it replaces; nullptr for a new one.
 Replaced replace_by_rename(const std::string& target, const struct stat* old,
                            std::string_view bytes) {
-  mode_t mode = old == nullptr ? new_file_mode() : static_cast<mode_t>(0600);
-  TemporaryFile temporary(directory_of(target), base_of(target), mode);
+  TemporaryFile temporary(directory_of(target), base_of(target), old == nullptr);
   if (!temporary.created()) return Replaced::no;
   int descriptor = temporary.descriptor();
   if (old != nullptr && !takes_on_attributes(descriptor, *old)) return Replaced::not_whole;
@@ -465,7 +468,7 @@ bool replace_file(std::string_view dos_name, std::string_view bytes) {
   struct stat old {};
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return false;
-  if (exists && !S_ISREG(old.st_mode)) return false;
+  if (exists && (!S_ISREG(old.st_mode) || !may_write(target))) return false;
   std::string directory = directory_of(target);
   if (directory_takes_new_file(directory)) remove_stale_temporaries(directory, base_of(target));
 

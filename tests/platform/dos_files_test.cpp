@@ -265,6 +265,21 @@ TEST_F(FilesTest, AReadOnlyFileIsWritableOnlyForRoot) {
   EXPECT_EQ(can_write_file("zkmenu.cfg"), running_as_root());
 }
 
+// Even the user's own read-only file, in a directory that would let a new
+// file replace it.
+TEST_F(FilesTest, AReadOnlyFileIsNeitherWrittenNorReplaced) {
+  directory.write("zkmenu.cfg", "-h -fOLD ");
+  if (running_as_root()) ::chown("zkmenu.cfg", 65534, 65534);
+  ::chmod("zkmenu.cfg", 0444);
+  ::chmod(".", 0777);
+  bool refused = testing::as_ordinary_user(
+      [] { return !can_write_file("zkmenu.cfg") && !replace_file("zkmenu.cfg", "-e -f "); });
+  ::chmod(".", 0700);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -fOLD ");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
 TEST_F(FilesTest, WhatIsNoOrdinaryFileCannotBeWritten) {
   make_directory("zkmenu.cfg");
   EXPECT_FALSE(can_write_file("zkmenu.cfg"));
