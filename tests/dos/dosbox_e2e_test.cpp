@@ -54,11 +54,9 @@ std::vector<std::string> logged_tails(const GameDirectory& game) {
   }
 }
 
-class DosboxE2E : public ::testing::Test {
+// The menu with DOS programs in its directory; no DOSBox needed yet.
+class DosProgramsE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!dos_test::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
-  }
 
   // A DOS program as it comes from a PC: no execute bit.
   void install(const std::string& program, const std::string& as) const {
@@ -100,6 +98,14 @@ class DosboxE2E : public ::testing::Test {
 
   HeadlessDosbox dosbox;
   GameDirectory game;
+};
+
+// The same, running DOSBox.
+class DosboxE2E : public DosProgramsE2E {
+ protected:
+  void SetUp() override {
+    if (!dos_test::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
+  }
 };
 
 // Both examples of the configuration file with a typed name, and the
@@ -156,7 +162,7 @@ TEST_F(DosboxE2E, ChoiceFourShowsTheGeneratorsScreen) {
 // Without DOSBox along the PATH the user is told what to install; without
 // a display for DOSBox's window, that. Then the menu goes on as for a
 // program that could not be started.
-TEST_F(DosboxE2E, SaysWhenDosboxIsMissing) {
+TEST_F(DosProgramsE2E, SaysWhenDosboxIsMissing) {
   install("TAIL.EXE", "zandorik.exe");
   game.write("zkmenu.cfg", fewest_options);
   Options options = headless();
@@ -172,10 +178,11 @@ TEST_F(DosboxE2E, SaysWhenDosboxIsMissing) {
   EXPECT_FALSE(game.exists("TAILS.LOG"));
 }
 
-TEST_F(DosboxE2E, SaysWhenThereIsNoDisplay) {
+TEST_F(DosProgramsE2E, SaysWhenThereIsNoDisplay) {
   install("TAIL.EXE", "vindrel.exe");
   game.write("zkmenu.cfg", fewest_options);
   Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = "/bin/true";  // a DOSBox that is never started
   options.env["DISPLAY"] = std::nullopt;
   options.env["WAYLAND_DISPLAY"] = std::nullopt;
   Terminal term = start(options);
