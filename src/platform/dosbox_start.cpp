@@ -51,22 +51,6 @@ bool is_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// The user's own DOSBox settings are read only where the user has some:
-// -userconf would make DOSBox write a settings file of its own otherwise.
-DosboxSettings settings_for(const std::string& game_directory) {
-  DosboxSettings settings;
-  const char* home = std::getenv("HOME");
-  struct stat status {};
-  settings.user_settings = home != nullptr && *home != '\0' &&
-                           ::stat((std::string(home) + "/.dosbox").c_str(), &status) == 0 &&
-                           S_ISDIR(status.st_mode);
-  std::string game_settings = game_directory + "/" + resolve_dos_name("dosbox.conf");
-  if (::stat(game_settings.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    settings.game_settings = game_settings;
-  }
-  return settings;
-}
-
 // DOSBox gets no input from the terminal and writes nothing to it: the
 // menu's screen and the terminal's modes stay as they are, and its banner
 // and messages go to the log.
@@ -127,6 +111,20 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args) {
     tail += *next;
   }
   return tail;
+}
+
+DosboxSettings settings_for(const std::string& game_directory) {
+  DosboxSettings settings;
+  const char* home = std::getenv("HOME");
+  struct stat status {};
+  settings.user_settings = home != nullptr && *home != '\0' &&
+                           ::stat((std::string(home) + "/.dosbox").c_str(), &status) == 0 &&
+                           S_ISDIR(status.st_mode);
+  std::string game_settings = game_directory + "/" + resolve_dos_name("dosbox.conf");
+  if (::stat(game_settings.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    settings.game_settings = game_settings;
+  }
+  return settings;
 }
 
 std::optional<std::string> find_dosbox() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosbox_session.h"
+
 namespace zk::dos_detail {
 
 enum class ProgramFormat {
@@ -40,6 +42,12 @@ int run_dos_program(std::string_view program, std::string_view tail);
 // up along the PATH), else "dosbox" along the PATH; nullopt when that is not
 // an executable file.
 std::optional<std::string> find_dosbox();
+
+// The settings files for a run in `game_directory`: the user's own only
+// where the user has some (~/.dosbox; -userconf would make DOSBox write a
+// settings file of its own otherwise), and the game directory's dosbox.conf
+// (in any case) when there is one.
+DosboxSettings settings_for(const std::string& game_directory);
 
 // DOSBox's window needs X11 or Wayland.
 bool has_graphical_display();

@@ -159,6 +159,38 @@ TEST_F(DosboxRun, TailsArriveByteForByteAndTheEndingComesBack) {
   EXPECT_TRUE(dosbox.leftover_directories().empty());
 }
 
+// DOSBox's video hardware shows in the mode a program finds: 7 on a
+// Hercules card, 3 on a colour one.
+std::optional<DosReport> run_with_settings(const HeadlessDosbox& dosbox, const fs::path& game,
+                                           const DosboxSettings& settings) {
+  DosboxSession session(temporary_base(), game.string());
+  EXPECT_TRUE(session.add_request(dos_program_path("TAIL.COM"), ""));
+  std::optional<std::string> program = find_dosbox();
+  if (!program) return std::nullopt;
+  std::vector<std::string> argv{*program};
+  std::vector<std::string> arguments = session.dosbox_arguments(settings);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  DosboxTimeLimit limit(dosbox, run_limit);
+  run_child(*program, argv, ChildSetup{nothing, nothing, nothing, {}});
+  ::close(nothing);
+  EXPECT_FALSE(limit.expired());
+  return session.report(0);
+}
+
+TEST_F(DosboxRun, UserSettingsApplyThenTheGameDirectorysOnes) {
+  install("TAIL.COM", "TAIL.COM");
+  fs::create_directories(dosbox.home() / ".dosbox");
+  std::ofstream(dosbox.home() / ".dosbox" / "dosbox-0.74-3.conf") << "[dosbox]\nmachine=hercules\n";
+  game.write("DOSBOX.CONF", "[dosbox]\nmachine=cga\n");
+  std::optional<DosReport> users = run_with_settings(dosbox, game.path(), {true, std::nullopt});
+  std::optional<DosReport> both =
+      run_with_settings(dosbox, game.path(), {true, (game.path() / "DOSBOX.CONF").string()});
+  ASSERT_TRUE(users && users->screen && both && both->screen);
+  EXPECT_EQ(users->screen->video_mode, 7);
+  EXPECT_EQ(both->screen->video_mode, 3);
+}
+
 // The whole way from spawnl: a file copied from a PC, without execute bit;
 // the game directory's own dosbox.conf read, but no autoexec of it or of the
 // user's run; nothing left behind.

@@ -338,6 +338,23 @@ TEST_F(DosboxLookup, TakesTheOneZkmenuDosboxNames) {
   EXPECT_EQ(find_dosbox(), directory.path().string() + "/dosbox");
 }
 
+TEST(DosboxSettingsFiles, AreTheUsersWhereThereAreAnyAndTheGameDirectorys) {
+  testing::TemporaryDirectory home;
+  testing::TemporaryDirectory game;
+  ScopedEnvironment environment;
+  environment.set("HOME", home.path().string());
+  DosboxSettings none = settings_for(game.path().string());
+  EXPECT_FALSE(none.user_settings);
+  EXPECT_FALSE(none.game_settings);
+  fs::create_directory(home.path() / ".dosbox");
+  game.write("DOSBOX.CONF", "[dosbox]\n");
+  DosboxSettings both = settings_for(game.path().string());
+  EXPECT_TRUE(both.user_settings);
+  EXPECT_EQ(both.game_settings, (game.path() / "DOSBOX.CONF").string());
+  environment.unset("HOME");
+  EXPECT_FALSE(settings_for(game.path().string()).user_settings);
+}
+
 TEST(Display, IsX11OrWayland) {
   ScopedEnvironment environment;
   environment.unset("DISPLAY");
