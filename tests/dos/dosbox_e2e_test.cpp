@@ -218,8 +218,16 @@ TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   start_game(term, "forest");
   ASSERT_TRUE(poll_until(term, [this] { return game.exists("RUNNING"); },
                          "the game running inside DOSBox", dosbox_timeout));
-  EXPECT_EQ(dosbox.dosbox_processes().size(), 1u);
-  EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  ASSERT_EQ(running.size(), 1u);
+  std::vector<std::string> directories = dosbox.leftover_directories();
+  ASSERT_EQ(directories.size(), 1u);
+  // DOSBox reads nothing from the terminal and writes to its log.
+  fs::path descriptors = fs::path("/proc") / std::to_string(running.front()) / "fd";
+  EXPECT_EQ(fs::read_symlink(descriptors / "0"), "/dev/null");
+  fs::path log = dosbox.temporary() / directories.front() / "dosbox.log";
+  EXPECT_EQ(fs::read_symlink(descriptors / "1"), log);
+  EXPECT_EQ(fs::read_symlink(descriptors / "2"), log);
   EXPECT_FALSE(term.modes_restored());  // still the menu's raw modes: not handed over
   EXPECT_EQ(term.text_at(30, 1, 17), "Select a tile set");
   EXPECT_EQ(term.text_at(30, 2, 9), "-> forest");
