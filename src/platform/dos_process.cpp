@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_detail.h"
 #include "platform/platform.h"
+#include "platform/spawn_seam.h"
 
 namespace zk {
 
@@ -66,13 +68,14 @@ std::optional<std::string> program_path(std::string_view program) {
   return path;
 }
 
-// argv: argument 0 as given, then each further one up to an empty one.
+// argv: argument 0 as given, then each further one up to an empty one, in
+// the locale's character set, as a Linux program reads its arguments.
 std::vector<std::string> argument_list(std::string_view program,
                                        std::initializer_list<std::string_view> args) {
   std::vector<std::string> arguments;
   const std::string_view* next = args.begin();
   arguments.emplace_back(next != args.end() ? *next++ : program);
-  for (; next != args.end() && !next->empty(); ++next) arguments.emplace_back(*next);
+  for (; next != args.end() && !next->empty(); ++next) arguments.push_back(cp437_to_locale(*next));
   return arguments;
 }
 
@@ -176,6 +179,7 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
   std::optional<std::string> path = program_path(program);
   if (!path) return -1;
   std::vector<std::string> arguments = argument_list(program, args);
+  if (ProgramRunner runner = program_runner()) return runner(*path, arguments);
 
   present_screen();
   Display* display = platform().display;
