@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,7 @@ struct PatternCase {
   const char* name;
   const char* pattern;
   std::vector<std::string> found;  // sorted
+  friend void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DosPatterns : public SearchTest, public ::testing::WithParamInterface<PatternCase> {};
