@@ -1,7 +1,8 @@
 # Sourced by the scripts: makes sure the Debian packages the build needs are
 # there, installing the missing ones when run as root.
 
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db"
+# clang-14 and libclang-rt-14-dev: libFuzzer, for the fuzz targets in fuzz/.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev"
 
 zk_ensure_packages() {
   local missing=""

@@ -74,7 +74,9 @@ TEST_F(ZandorikTest, GivesTheGameTheStoredOptionsAndTheTypedTileSet) {
       {"name as typed", fewest_options, "  Swamp.til x", "-e -f  -u  Swamp.til "},
       {"empty configuration", "", "CASTLE.TIL", " -uCASTLE.TIL"},
       {"longest options", longest_options, "DUNGEON1.TIL", longest_options + " -uDUNGEON1.TIL"},
-      {"a megabyte of options", std::string(1 << 20, 'o'), "A", std::string(111, 'o') + " -uA"},
+      // With the blank before it, the command line is then DOS's 126 at most.
+      {"a megabyte of options", std::string(1 << 20, 'o'), "ABCDEFGHIJKLM",
+       std::string(110, 'o') + " -uABCDEFGHIJKL"},
       {"carriage returns dropped", "-e \r\n-fX\r ", "A", "-e \n-fX  -uA"},
       {"Ctrl-Z ends the options", "-e -f \x1a-n ", "A", "-e -f  -uA"},
       {"a zero byte ends the options", std::string("-e \0-n ", 7), "A", "-e  -uA"},
