@@ -7,11 +7,18 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "support/fake_platform.h"
+#include "support/utf8_locale.h"
 
 namespace zk {
 namespace {
 
 using namespace std::string_literals;
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 // ---- gets at the keyboard ------------------------------------------------------
 
@@ -67,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BlanksKept", "  e x\r", "  e x", "  e x "},
         EditCase{"BackspaceErasesItsEcho", "abc\b\bX\r", "aX", "aX  "},
         EditCase{"BackspaceOnNothing", "\b\bab\r", "ab", "ab "},
-        EditCase{"DeleteActsAsBackspace", "ab\x7f\r", "a", "a  "},
+        // The terminal's Delete comes as 8; a 127 is "⌂" typed.
+        EditCase{"HouseGlyphIsACharacter", "ab\x7f\r", "ab\x7f", "ab\x7f "},
+        EditCase{"HouseGlyphErasedByBackspace", "\x7f\x7f\b\r", "\x7f", "\x7f  "},
         EditCase{"EscClearsTheLine", "wrong\x1bok\r", "ok", "ok    "},
         EditCase{"EscOnNothing", "\x1b" "e\r", "e", "e "},
         EditCase{"OtherControlKeysIgnored", "a\x01\x02\x07\x0a\x0b\x1f" "b\r", "ab", "ab "},
@@ -237,6 +246,49 @@ TEST_F(RedirectedGetsTest, ControlBytesAreDroppedTabsKept) {
   EXPECT_EQ(gets(), "abcd\te");
   EXPECT_EQ(screen().bells(), 0u);
   EXPECT_EQ(screen().text_at(1, 1, 7), "abcd e ");
+}
+
+// Redirected text is in the locale's character set; the line holds code
+// page 437, as a typed one does.
+struct LocaleLineCase {
+  const char* name;
+  std::string input;
+  std::string line;
+  friend void PrintTo(const LocaleLineCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RedirectedUtf8Lines : public RedirectedGetsTest,
+                            public ::testing::WithParamInterface<LocaleLineCase> {};
+
+TEST_P(RedirectedUtf8Lines, ComeInCodePage437) {
+  testing::Utf8Locale utf8;
+  ASSERT_TRUE(utf8.active());
+  fake.keys.type(GetParam().input + "\nnext\n");
+  EXPECT_EQ(gets(), GetParam().line);
+  EXPECT_EQ(gets(), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, RedirectedUtf8Lines,
+    ::testing::Values(
+        LocaleLineCase{"Ascii", "/home/anna/stats", "/home/anna/stats"},
+        LocaleLineCase{"UmlautIsOneCharacter", "/home/j\xC3\xBCrgen/stats", "/home/j\x81rgen/stats"},
+        LocaleLineCase{"HouseGlyph", "\xE2\x8C\x82", "\x7f"},
+        LocaleLineCase{"NoSuchGlyph", "a\xE2\x82\xAC" "b", "a?b"},
+        LocaleLineCase{"StrayContinuationByte", "a\x80" "b", "a?b"},
+        LocaleLineCase{"SurrogateIsNoCharacter", "a\xED\xA0\x80" "b", "a???b"},
+        LocaleLineCase{"CutShortByALetter", "a\xC3" "b", "a?b"},
+        LocaleLineCase{"CutShortByTheLineEnd", "a\xE2\x8C", "a??"},
+        LocaleLineCase{"CutShortByAControlByte", "a\xC3\x07" "b", "a?b"},
+        LocaleLineCase{"TabKept", "a\tb", "a\tb"},
+        LocaleLineCase{"DelDropped", "a\x7f" "b", "ab"},
+        LocaleLineCase{"RoomCountsCharacters", repeated("\xC3\xBC", 130), std::string(126, '\x81')}),
+    [](const ::testing::TestParamInfo<LocaleLineCase>& c) { return std::string(c.param.name); });
+
+// Outside a UTF-8 locale the bytes are the menu's own, as they stand.
+TEST_F(RedirectedGetsTest, OtherLocalesGiveTheBytesAsTheyStand) {
+  fake.keys.type("j\x81rgen \xC3\xBC\n");
+  EXPECT_EQ(gets(), "j\x81rgen \xC3\xBC");
 }
 
 TEST_F(RedirectedGetsTest, InputEndingWithoutALineEndGivesTheLastLine) {
