@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "support/case_names.h"
 #include "support/fake_platform.h"
 #include "support/utf8_locale.h"
 
@@ -310,7 +311,12 @@ struct NumberCase {
   std::string text;
   int result;
   long long number;  // what the target holds afterwards (it starts at -777)
+  friend void PrintTo(const NumberCase& c, std::ostream* out) { *out << testing::shown(c.text); }
 };
+
+std::string number_case_name(const ::testing::TestParamInfo<NumberCase>& info) {
+  return testing::case_name(info.param.text, info.index);
+}
 
 class ScanNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -343,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"+", 0, -777}, NumberCase{"- 7", 0, -777},
                       NumberCase{"x7", 0, -777}, NumberCase{"", -1, -777},
                       NumberCase{"   ", -1, -777}, NumberCase{" \t\r\n\v\f", -1, -777},
-                      NumberCase{"\0" "5"s, -1, -777}, NumberCase{"4\0" "5"s, 1, 4}));
+                      NumberCase{"\0" "5"s, -1, -777}, NumberCase{"4\0" "5"s, 1, 4}),
+    number_case_name);
 
 TEST(ScanFormat, AnotherFormatScansNothing) {
   long long number = 3;
@@ -360,7 +367,12 @@ struct WordCase {
   std::string text;
   int result;
   std::string word;  // the target starts as "old"
+  friend void PrintTo(const WordCase& c, std::ostream* out) { *out << testing::shown(c.text); }
 };
+
+std::string word_case_name(const ::testing::TestParamInfo<WordCase>& info) {
+  return testing::case_name(info.param.text, info.index);
+}
 
 class ScanWord : public ::testing::TestWithParam<WordCase> {};
 
@@ -379,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"Case Kept", 1, "Case"}, WordCase{"caf\x82!", 1, "caf\x82!"},
                       WordCase{"", -1, "old"}, WordCase{"   ", -1, "old"},
                       WordCase{" \t\r\n\v\f", -1, "old"}, WordCase{"ab\0cd"s, 1, "ab"},
-                      WordCase{std::string(10000, 'k'), 1, std::string(10000, 'k')}));
+                      WordCase{std::string(10000, 'k'), 1, std::string(10000, 'k')}),
+    word_case_name);
 
 // ---- toupper ------------------------------------------------------------------------
 

@@ -17,7 +17,12 @@ struct ByteRule {
   int row_after;
   bool shows_glyph;  // the byte lands as a glyph in the cell under the cursor
   unsigned long bells;
+  friend void PrintTo(const ByteRule& rule, std::ostream* out) { *out << "byte " << rule.byte; }
 };
+
+std::string byte_rule_name(const ::testing::TestParamInfo<ByteRule>& info) {
+  return "Byte" + std::to_string(info.param.byte);
+}
 
 class ByteRuleTest : public ::testing::TestWithParam<ByteRule> {};
 
@@ -60,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteRule{'A', 11, 5, true, 0},
                       ByteRule{127, 11, 5, true, 0},
                       ByteRule{205, 11, 5, true, 0},    // box drawing
-                      ByteRule{255, 11, 5, true, 0}));
+                      ByteRule{255, 11, 5, true, 0}),
+    byte_rule_name);
 
 // ---- The edges ------------------------------------------------------------------------
 
