@@ -88,8 +88,9 @@ bool is_dos_name(std::string_view name) {
 void fill_record(ffblk& block, std::string_view name) {
   std::memset(block.ff_name, 0, sizeof block.ff_name);
   std::size_t length = std::min(name.size(), sizeof block.ff_name - 1);
-  std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), block.ff_name,
-                 ascii_upper);
+  // Indexed rather than through std::transform, which GCC 12 at -O3 takes
+  // for a write past the 13-character field.
+  for (std::size_t i = 0; i < length; ++i) block.ff_name[i] = ascii_upper(name[i]);
 }
 
 // ---- The one search that runs ------------------------------------------------------
