@@ -2,11 +2,14 @@
 """zkmenu against dialog and whiptail, side by side in one run.
 
 Every program runs in a pseudo-terminal of 80x25 with TERM=xterm-256color
-and LANG=C.UTF-8; what it sends is time-stamped as it arrives and read back
-through a small terminal emulator (vt.py).  Each figure is the median of
---runs runs after one warm-up run.  The peers show a menu of the same six
+(tmux-256color and screen too for the bytes of the first frame) and
+LANG=C.UTF-8; what it sends is time-stamped as it arrives and read back
+through pyte's terminal emulator (terminal.py).  Each figure is the median
+of --runs runs after one warm-up run.  The peers show a menu of the same six
 choices (`--menu` with our title as its text, in a box of 15x69, the size
-whiptail picks for itself).  bench/README.md tells how each figure is made.
+whiptail picks for itself); a static program that writes zkmenu's first
+frame in one write (static_frame.cpp) is the yardstick for the start.
+bench/README.md tells how each figure is made.
 
 Run it through bench/run, which builds zkmenu first.
 """
@@ -26,7 +29,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from ptyrun import Program, now_ns, total_bytes  # noqa: E402
-from vt import Terminal  # noqa: E402
+from terminal import Terminal  # noqa: E402
 from least import least_frame, least_change, changed_cells  # noqa: E402
 
 TITLE = "* * * Z A N D O R I K   v 3 . 3   M A S T E R   M E N U * * *"
@@ -38,9 +41,19 @@ KEY_DOWN, KEY_UP = b"\x1bOB", b"\x1bOA"
 
 # The goals, as the project has set them.
 START_VS_WHIPTAIL = 0.9
+START_VS_WRITER = 1.5
 BYTES_VS_WHIPTAIL = 0.6
+BYTES_XTERM = 922
 BYTES_VS_LEAST = 1.25
 RESIZE_MS = 5.0
+PEAK_MEMORY_BYTES = 1_500_000
+WRITES_PER_FRAME = 1
+# Terminals without background-colour erase, where every blank is sent.
+OTHER_TERMS = ("tmux-256color", "screen")
+# Keys that change no cell at the tile-set prompt (choice "1"): a control
+# character and a function key, both ignored by a line prompt.
+QUIET_KEYS = (("Ctrl-A", b"\x01"), ("F1", b"\x1bOP"))
+QUIET_KEY_WAIT_MS = 200
 # A pass may print over a few unchanged cells where that is cheaper than
 # moving over them; a repaint of the screen prints over hundreds.
 OVERDRAW_ALLOWANCE = 0.25
@@ -49,6 +62,11 @@ OVERDRAW_ALLOWANCE = 0.25
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
+
+
+def max_or_none(values):
+    values = [v for v in values if v is not None]
+    return max(values) if values else None
 
 
 # ----- the programs ------------------------------------------------------
@@ -71,16 +89,33 @@ class Zkmenu(Subject):
     def menu_drawn(self, term):
         if term.rows < 25 or term.cols < 80:
             return False
-        g = term.grid
+        glyph = lambda x, y: term.cell(x, y).data  # noqa: E731
         return (term.row_text(20)[19:22] == "-> "
-                and g[18][58].ch == "╝" and g[4][17].ch == "╔"
-                and g[23][66].ch != " " and g[23][79].ch != " "
+                and glyph(58, 18) == "╝" and glyph(17, 4) == "╔"
+                and glyph(66, 23) != " " and glyph(79, 23) != " "
                 and TITLE in term.row_text(2)
                 and term.row_text(20)[22:].strip() == "")
 
     @staticmethod
     def listing_drawn(term):
         return "*.TIL files that you have in" in term.row_text(0)
+
+    @staticmethod
+    def tile_set_prompt_drawn(term):
+        return term.row_text(0)[29:46] == "Select a tile set" and term.row_text(1)[29:32] == "-> "
+
+
+class StaticFrame(Subject):
+    """The static program that writes zkmenu's first frame in one write
+    (with terminfo loaded first, or not): its screen is zkmenu's."""
+
+    def __init__(self, path, frame_file, terminfo, zkmenu):
+        argv = [path] + (["--terminfo"] if terminfo else []) + [frame_file]
+        super().__init__("static writer + terminfo" if terminfo else "static writer", argv, b"\r")
+        self.zkmenu = zkmenu
+
+    def menu_drawn(self, term):
+        return self.zkmenu.menu_drawn(term)
 
 
 class Peer(Subject):
@@ -104,6 +139,16 @@ class Session:
         self.subject = subject
         self.term = Terminal(cols, rows)
         self.program = Program(subject.argv, env, cwd, cols, rows)
+        self.counted = (0, 0)
+
+    def writes_since(self):
+        """The program's write calls and bytes written since the last call
+        (since its start, the first time)."""
+        now = self.program.io_counts()
+        if now is None:
+            return None, None
+        (calls, size), self.counted = (now[0] - self.counted[0], now[1] - self.counted[1]), now
+        return calls, size
 
     def replay(self, chunks, term=None):
         term = term or self.term
@@ -139,16 +184,6 @@ class Session:
         self.program.close()
 
 
-def copy_terminal(term):
-    clone = Terminal(term.cols, term.rows)
-    clone.__dict__.update({k: v for k, v in term.__dict__.items() if k not in ("grid", "main", "pen", "decoder")})
-    clone.grid = [[c.copy() for c in row] for row in term.grid]
-    clone.main = None if term.main is None else [[c.copy() for c in row] for row in term.main]
-    clone.pen = term.pen.copy()
-    clone.charsets = list(term.charsets)
-    return clone
-
-
 # ----- the measurements --------------------------------------------------
 
 class Bench:
@@ -173,6 +208,11 @@ class Bench:
             self.zk = None
         self.peers = [Peer(name) for name in ("whiptail", "dialog") if shutil.which(name)]
         self.subjects += self.peers
+        self.writers = []
+        if self.zk and args.static_frame and os.access(args.static_frame, os.X_OK):
+            self.frame_file = os.path.join(self.workdir, "first-frame")
+            self.writers = [StaticFrame(os.path.abspath(args.static_frame), self.frame_file, terminfo, self.zk)
+                            for terminfo in (False, True)]
         self.results = {}
 
     def log(self, text):
@@ -190,8 +230,8 @@ class Bench:
             os.close(os.open(os.path.join(path, f"{i:08d}.dat"), os.O_CREAT | os.O_WRONLY, 0o644))
         return path
 
-    def start(self, subject, cwd=None):
-        s = Session(subject, self.env, cwd or self.game)
+    def start(self, subject, cwd=None, env=None):
+        s = Session(subject, env or self.env, cwd or self.game)
         chunks, ok = s.read_until_drawn(subject.menu_drawn)
         if not ok:
             s.close()
@@ -213,63 +253,94 @@ class Bench:
         p.close()
         return (got[0][0] - p.started_ns) / 1e6 if got else None
 
-    # 1. Start to the first complete menu frame; its bytes; peak memory.
-    # The programs take turns run by run, so that a machine that speeds
-    # up or slows down during the benchmark does so for all of them.
+    # 1. Start to the first complete menu frame; its bytes, its writes;
+    # peak memory. The programs take turns run by run, so that a machine
+    # that speeds up or slows down during the benchmark does so for all of
+    # them. zkmenu goes first: its warm-up run gives the static writers the
+    # bytes they send.
     def first_frame(self):
-        self.log("first frame: " + ", ".join(["harness"] + [s.name for s in self.subjects]))
+        subjects = self.subjects[:1] + self.writers + self.subjects[1:]
+        self.log("first frame: " + ", ".join(["harness"] + [s.name for s in subjects]))
         harness = []
-        figures = {s.name: {"times": [], "sizes": [], "hwm": []} for s in self.subjects}
+        figures = {s.name: {"times": [], "sizes": [], "hwm": [], "writes": [], "written": []} for s in subjects}
         least, screen, status = {}, None, {}
         for i in range(self.args.start_runs + 1):
             h = self.harness_run()
             if i:
                 harness.append(h)
-            for subject in self.subjects:
+            for subject in subjects:
                 s, chunks = self.start(subject)
                 done = s.completed_at(Terminal(), chunks)
+                writes, written = s.writes_since()
                 memory = s.program.peak_memory_kb()
                 status[subject.name] = self.finish(s)
                 if i == 0:
+                    if subject is self.zk and self.writers:
+                        with open(self.frame_file, "wb") as frame:
+                            frame.write(b"".join(data for _, data in chunks))
                     continue
                 f = figures[subject.name]
                 f["times"].append((done - s.program.started_ns) / 1e6)
                 f["sizes"].append(total_bytes(chunks))
                 f["hwm"].append(memory)
+                f["writes"].append(writes)
+                f["written"].append(written)
                 if subject.name not in least:
                     least[subject.name] = least_frame(*s.term.snapshot())
                     if subject is self.zk:
                         screen = s.term.text()
         self.results["harness_ms"] = median(harness)
-        for subject in self.subjects:
+        for subject in subjects:
             f = figures[subject.name]
             self.results.setdefault("programs", {})[subject.name] = {
                 "first_frame_ms": median(f["times"]),
                 "first_frame_bytes": median(f["sizes"]),
                 "first_frame_least_bytes": least[subject.name],
+                "first_frame_writes": median(f["writes"]),
+                "first_frame_bytes_written": median(f["written"]),
                 "vmhwm_kb": median(f["hwm"]),
                 "exit_status": status[subject.name],
             }
         if screen:
             self.results["zkmenu_screen"] = screen
 
+    # 1a. The bytes of the first frame on terminals without background-
+    # colour erase. The bytes do not vary from run to run: a few runs do.
+    def other_terms(self):
+        out = self.results.setdefault("other_terms", {})
+        for term in OTHER_TERMS:
+            self.log(f"first frame on TERM={term}: " + ", ".join(s.name for s in self.subjects))
+            env = dict(self.env, TERM=term)
+            sizes = {s.name: [] for s in self.subjects}
+            for i in range(min(self.runs, 5) + 1):
+                for subject in self.subjects:
+                    s, chunks = self.start(subject, env=env)
+                    self.finish(s)
+                    if i:
+                        sizes[subject.name].append(total_bytes(chunks))
+            out[term] = {name: {"first_frame_bytes": median(v)} for name, v in sizes.items()}
+
     # 2. Menu passes: only what changed should be sent.
     def pass_of(self, s, steps):
         """Runs one pass: steps is a list of (key to send or None, test of
         the screen that ends the step). Returns the bytes, the changed
         cells, the least bytes for the changes, the time to the first
-        step's screen and the unchanged cells printed again."""
+        step's screen, the unchanged cells printed again, and the most
+        write calls of one step (each step ends at one new screen)."""
         sent = changed = least = overdrawn = 0
         first_ms = None
+        writes = []
         for key, drawn in steps:
             before = s.term.snapshot()
             pen, position = s.term.pen_state(), s.term.position()
-            start_term = copy_terminal(s.term)
+            start_term = s.term.copy()
             s.term.printed = set()
+            s.writes_since()
             t0 = s.program.send(key) if key else now_ns()
             chunks, ok = s.read_until_drawn(drawn)
             if not ok:
                 raise RuntimeError(f"{s.subject.name}: the screen did not come:\n" + "\n".join(s.term.text()))
+            writes.append(s.writes_since()[0])
             after = s.term.snapshot()
             sent += total_bytes(chunks)
             changed += changed_cells(before, after)
@@ -280,7 +351,7 @@ class Bench:
             if first_ms is None:
                 done = s.completed_at(start_term, chunks)
                 first_ms = (done - t0) / 1e6 if done else 0.0
-        return sent, changed, least, first_ms, overdrawn
+        return sent, changed, least, first_ms, overdrawn, max_or_none(writes)
 
     def passes(self):
         out = self.results.setdefault("passes", {})
@@ -309,6 +380,34 @@ class Bench:
                 "vmhwm_after_passes_kb"] = s.program.peak_memory_kb()
             self.finish(s)
 
+    # 2a. Keys that change nothing: nothing should be sent for them.
+    def quiet_keys(self):
+        if not self.zk:
+            return
+        self.log("keys that change nothing: " + ", ".join(name for name, _ in QUIET_KEYS))
+        s, _ = self.start(self.zk)
+        try:
+            s.program.send(b"1")
+            _, ok = s.read_until_drawn(Zkmenu.tile_set_prompt_drawn)
+            if not ok:
+                raise RuntimeError("zkmenu: no tile-set prompt after \"1\":\n" + "\n".join(s.term.text()))
+            out = self.results.setdefault("quiet_keys", {})
+            for name, key in QUIET_KEYS:
+                sizes, writes, changed = [], [], 0
+                for _ in range(self.runs):
+                    before = s.term.snapshot()
+                    s.writes_since()
+                    s.program.send(key)
+                    chunks = s.program.read_quiet(QUIET_KEY_WAIT_MS, 2000, first_timeout_ms=QUIET_KEY_WAIT_MS)
+                    s.replay(chunks)
+                    sizes.append(total_bytes(chunks))
+                    writes.append(s.writes_since()[0])
+                    changed += s.term.snapshot() != before
+                out[name] = {"most_bytes": max(sizes), "most_writes": max_or_none(writes),
+                             "screen_changed": changed, "presses": self.runs}
+        finally:
+            s.close()
+
     def repeat_pass(self, s, steps, each=False):
         """Medians over the runs of one pass (or of each step, alternating,
         when each is set)."""
@@ -327,6 +426,7 @@ class Bench:
             "least_bytes": median([r[2] for r in rows]),
             "first_screen_ms": median([r[3] for r in rows]),
             "unchanged_cells_drawn": median([r[4] for r in rows]),
+            "most_writes_per_frame": max_or_none([r[5] for r in rows]),
         }
 
     # 3. Redraw after a resize.
@@ -335,10 +435,11 @@ class Bench:
         for subject in self.subjects:
             self.log(f"resize: {subject.name}")
             s, _ = self.start(subject)
-            times, sizes, wrong, first = [], [], 0, None
+            times, sizes, writes, wrong, first = [], [], [], 0, None
             for i in range(self.runs + 1):
                 cols, rows = (100, 30) if i % 2 == 0 else (80, 25)
                 s.term.resize(cols, rows)
+                s.writes_since()
                 t0 = now_ns()
                 s.program.set_size(cols, rows)
                 # Some programs answer only after a while (dialog), some at
@@ -353,6 +454,7 @@ class Bench:
                     chunks += more
                 if not ok:
                     wrong += 1
+                writes.append(s.writes_since()[0])
                 if i == 0:
                     first = (chunks[-1][0] - t0) / 1e6 if chunks else 0.0
                     continue
@@ -361,7 +463,8 @@ class Bench:
             self.finish(s)
             out[subject.name] = {"redraw_ms": median(times), "bytes": median(sizes),
                                  "slowest_ms": max(times + [first or 0.0]),
-                                 "first_resize_ms": first, "menu_missing": wrong}
+                                 "first_resize_ms": first, "menu_missing": wrong,
+                                 "most_writes_per_frame": max_or_none(writes)}
 
     # 4. The catalogue scan and the listing with many other files. Every
     # directory has a zkmenu of its own waiting at its menu; run by run,
@@ -410,7 +513,8 @@ class Bench:
     def run(self):
         started = time.time()
         try:
-            for step in (self.first_frame, self.passes, self.resize, self.directory):
+            for step in (self.first_frame, self.other_terms, self.passes, self.quiet_keys,
+                         self.resize, self.directory):
                 try:
                     step()
                 except (RuntimeError, OSError) as e:
@@ -423,6 +527,7 @@ class Bench:
         self.results["date"] = datetime.date.today().isoformat()
         self.results["runs"] = self.runs
         self.results["start_runs"] = self.args.start_runs
+        self.results["zkmenu"] = self.args.zkmenu
         return self.results
 
 
@@ -433,8 +538,8 @@ def evaluate(r):
     zkmenu was not measured or the figure is only reported)."""
     goals = []
     progs = r.get("programs", {})
-    zk, wt, dl = (progs.get(name) if "first_frame_ms" in progs.get(name, {}) else None
-                  for name in ("zkmenu", "whiptail", "dialog"))
+    zk, wt, dl, fw, fwt = (progs.get(name) if "first_frame_ms" in progs.get(name, {}) else None
+                           for name in ("zkmenu", "whiptail", "dialog", "static writer", "static writer + terminfo"))
     harness = r.get("harness_ms") or 0.0
 
     def net(p):
@@ -454,10 +559,21 @@ def evaluate(r):
             zk and f"{net(zk):.2f}", peers(lambda p: f"{net(p):.2f}"),
             f"<= {START_VS_WHIPTAIL} x whiptail", None if q is None else q <= START_VS_WHIPTAIL,
             zk and f"ratio {q:.2f}; raw {zk['first_frame_ms']:.2f} ms, harness {harness:.2f} ms")
+    if zk and fw:
+        q = zk["first_frame_ms"] / fw["first_frame_ms"]
+        q_terminfo = zk["first_frame_ms"] / fwt["first_frame_ms"] if fwt else None
+        add("start to first complete frame against a static program writing the same bytes (ms)",
+            f"{zk['first_frame_ms']:.2f}",
+            peers(lambda p: f"{p['first_frame_ms']:.2f}", (("static writer", fw), ("with terminfo", fwt))),
+            f"<= {START_VS_WRITER} x static writer", q <= START_VS_WRITER,
+            f"ratio {q:.2f}" + (f"; against the writer that loads terminfo first {q_terminfo:.2f}"
+                                 if q_terminfo else "") + "; spawn to frame, the harness's share included")
+    if wt:
         q = zk["first_frame_bytes"] / wt["first_frame_bytes"] if zk else None
-        add("bytes sent for the first frame", zk and f"{zk['first_frame_bytes']:.0f}",
+        add("bytes sent for the first frame, xterm-256color", zk and f"{zk['first_frame_bytes']:.0f}",
             peers(lambda p: f"{p['first_frame_bytes']:.0f}"),
-            f"<= {BYTES_VS_WHIPTAIL} x whiptail", None if q is None else q <= BYTES_VS_WHIPTAIL,
+            f"<= {BYTES_XTERM} and <= {BYTES_VS_WHIPTAIL} x whiptail",
+            None if q is None else q <= BYTES_VS_WHIPTAIL and zk["first_frame_bytes"] <= BYTES_XTERM,
             zk and f"ratio {q:.2f}")
         q = zk["first_frame_bytes"] / zk["first_frame_least_bytes"] if zk else None
         add("first frame: bytes / least that draws it",
@@ -465,6 +581,13 @@ def evaluate(r):
             peers(lambda p: f"{p['first_frame_bytes']:.0f} / {p['first_frame_least_bytes']}"),
             f"<= {BYTES_VS_LEAST} x least", None if q is None else q <= BYTES_VS_LEAST,
             zk and f"ratio {q:.2f}")
+    for term, figures in r.get("other_terms", {}).items():
+        ours, theirs = (figures.get(name, {}).get("first_frame_bytes") for name in ("zkmenu", "whiptail"))
+        q = ours / theirs if ours is not None and theirs else None
+        add(f"bytes sent for the first frame, {term}", ours and f"{ours:.0f}",
+            ", ".join(f"{name} {v['first_frame_bytes']:.0f}" for name, v in figures.items() if name != "zkmenu"),
+            f"<= {BYTES_VS_WHIPTAIL} x whiptail", None if q is None else q <= BYTES_VS_WHIPTAIL,
+            "" if q is None else f"ratio {q:.2f}")
     passes = r.get("passes", {})
     peer_passes = ", ".join(
         f"{k.split()[0]} {v['bytes']:.0f} B / {v['changed_cells']:.0f} cells"
@@ -478,6 +601,25 @@ def evaluate(r):
             "only changed cells drawn", ok,
             v and f"{v['unchanged_cells_drawn']:.0f} unchanged cells drawn again; least {v['least_bytes']:.0f} B, "
                   f"bytes {v['bytes'] / v['least_bytes']:.2f} x least")
+    frames = writes_per_frame(r)
+    if frames:
+        most = max(frames.values())
+        add("write calls per frame (most of any frame)", f"{most:.0f}",
+            peers(lambda p: f"{p['first_frame_writes']:.0f} at the first frame"),
+            f"{WRITES_PER_FRAME} per frame", most <= WRITES_PER_FRAME,
+            ", ".join(f"{k} {v:.0f}" for k, v in frames.items()) + written_note(zk))
+    quiet = r.get("quiet_keys", {})
+    if quiet:
+        most_bytes = max(v["most_bytes"] for v in quiet.values())
+        most_writes = max(v["most_writes"] or 0 for v in quiet.values())
+        changed = sum(v["screen_changed"] for v in quiet.values())
+        add("a key that changes nothing: bytes / write calls (most of any press)",
+            f"{most_bytes} B / {most_writes}", "", "nothing sent",
+            most_bytes == 0 and most_writes == 0 and not changed,
+            "at the tile-set prompt: " + ", ".join(
+                f"{name} x{v['presses']}: at most {v['most_bytes']} B, {v['most_writes']} writes"
+                + (f", screen changed {v['screen_changed']} times" if v["screen_changed"] else "")
+                for name, v in quiet.items()))
     rs = r.get("resize", {})
     v = rs.get("zkmenu")
     slowest = ", ".join(f"{k} {x['slowest_ms']:.2f} ms" for k, x in rs.items())
@@ -487,9 +629,15 @@ def evaluate(r):
         (f"slowest of all resizes, the warm-up included: {slowest}" if rs else "")
         + ("" if not v or not v["menu_missing"] else f"; menu incomplete after {v['menu_missing']} resizes"))
     if wt:
-        add("peak memory VmHWM (kB)", zk and f"{zk['vmhwm_kb']:.0f}", peers(lambda p: f"{p['vmhwm_kb']:.0f}"),
-            "<= whiptail", None if not zk else zk["vmhwm_kb"] <= wt["vmhwm_kb"],
-            "after their menu passes: " + ", ".join(
+        def megabytes(p):
+            return f"{p['vmhwm_kb'] * 1024 / 1e6:.2f}"
+
+        add("peak memory VmHWM (MB)", zk and megabytes(zk),
+            peers(megabytes, (("whiptail", wt), ("dialog", dl), ("static writer", fw), ("with terminfo", fwt))),
+            f"<= {PEAK_MEMORY_BYTES / 1e6:g} MB and <= whiptail",
+            None if not zk else zk["vmhwm_kb"] * 1024 <= PEAK_MEMORY_BYTES and zk["vmhwm_kb"] <= wt["vmhwm_kb"],
+            "in kB: " + ", ".join(f"{name} {p['vmhwm_kb']:.0f}" for name, p in progs.items() if p.get("vmhwm_kb"))
+            + f" (the goal: {PEAK_MEMORY_BYTES // 1024} kB); after their menu passes: " + ", ".join(
                 f"{name} {p['vmhwm_after_passes_kb']} kB" for name, p in progs.items()
                 if p.get("vmhwm_after_passes_kb")))
     dr = r.get("directory", {})
@@ -511,8 +659,34 @@ def evaluate(r):
     return goals
 
 
+def writes_per_frame(r):
+    """zkmenu's most write calls for one frame: the first, each step of the
+    menu passes, each resize."""
+    frames = {}
+    zk = r.get("programs", {}).get("zkmenu", {})
+    if zk.get("first_frame_writes") is not None:
+        frames["first frame"] = zk["first_frame_writes"]
+    for key, v in r.get("passes", {}).items():
+        if key.startswith("zkmenu") and v.get("most_writes_per_frame") is not None:
+            frames[key[7:]] = v["most_writes_per_frame"]
+    resize = r.get("resize", {}).get("zkmenu", {})
+    if resize.get("most_writes_per_frame") is not None:
+        frames["resize"] = resize["most_writes_per_frame"]
+    return frames
+
+
+def written_note(zk):
+    """Whether every byte written went to the terminal."""
+    if not zk or zk.get("first_frame_bytes_written") is None:
+        return ""
+    written, sent = zk["first_frame_bytes_written"], zk["first_frame_bytes"]
+    if written == sent:
+        return "; every byte written went to the terminal"
+    return f"; first frame: {written:.0f} B written for {sent:.0f} B on the terminal (the rest to other files)"
+
+
 def table(r, goals):
-    lines = [f"zkmenu benchmarks, {r['date']}: pty 80x25, TERM=xterm-256color, LANG=C.UTF-8, "
+    lines = [f"zkmenu benchmarks, {r['date']}: {r.get('zkmenu', '')}; pty 80x25, TERM=xterm-256color, LANG=C.UTF-8, "
              f"medians of {r['runs']} runs ({r['start_runs']} for the first frame) after a warm-up; "
              f"{r['seconds']} s", ""]
     head = ("Goal", "zkmenu", "Peers", "Target", "Result")
@@ -537,6 +711,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--zkmenu", default=os.environ.get("ZKMENU", os.path.join(here, "..", "build-bench", "src", "zkmenu")),
                     help="the zkmenu program to measure")
+    ap.add_argument("--static-frame", default=os.path.join(here, "..", "build-bench", "bench", "static_frame"),
+                    help="the static program that writes a frame in one write (bench/static_frame.cpp)")
     ap.add_argument("--runs", type=int, default=20, help="measured runs of each figure (after one warm-up)")
     ap.add_argument("--start-runs", type=int, default=60,
                     help="measured runs of the first frame, which are quick (after one warm-up)")
