@@ -75,6 +75,10 @@ class Subject:
     """A program measured: how to start it, how to tell its menu is drawn,
     how to leave it."""
 
+    # Whether the program finds the terminal's output processing on, as a
+    # shell leaves it (full-screen programs switch it off themselves).
+    output_processing = True
+
     def __init__(self, name, argv, exit_key):
         self.name, self.argv, self.exit_key = name, argv, exit_key
 
@@ -107,7 +111,11 @@ class Zkmenu(Subject):
 
 class StaticFrame(Subject):
     """The static program that writes zkmenu's first frame in one write
-    (with terminfo loaded first, or not): its screen is zkmenu's."""
+    (with terminfo loaded first, or not): its screen is zkmenu's. It does
+    nothing but that write, so it is given the terminal with output
+    processing already off, as zkmenu leaves it for its frame."""
+
+    output_processing = False
 
     def __init__(self, path, frame_file, terminfo, zkmenu):
         argv = [path] + (["--terminfo"] if terminfo else []) + [frame_file]
@@ -138,7 +146,7 @@ class Session:
     def __init__(self, subject, env, cwd, cols=80, rows=25):
         self.subject = subject
         self.term = Terminal(cols, rows)
-        self.program = Program(subject.argv, env, cwd, cols, rows)
+        self.program = Program(subject.argv, env, cwd, cols, rows, subject.output_processing)
         self.counted = (0, 0)
 
     def writes_since(self):
@@ -264,6 +272,7 @@ class Bench:
         harness = []
         figures = {s.name: {"times": [], "sizes": [], "hwm": [], "writes": [], "written": []} for s in subjects}
         least, screen, status = {}, None, {}
+        zk_screen = None
         for i in range(self.args.start_runs + 1):
             h = self.harness_run()
             if i:
@@ -274,6 +283,10 @@ class Bench:
                 writes, written = s.writes_since()
                 memory = s.program.peak_memory_kb()
                 status[subject.name] = self.finish(s)
+                if subject is self.zk:
+                    zk_screen = s.term.snapshot()
+                elif subject in self.writers and s.term.snapshot() != zk_screen:
+                    raise RuntimeError(f"{subject.name}: its screen is not zkmenu's:\n" + "\n".join(s.term.text()))
                 if i == 0:
                     if subject is self.zk and self.writers:
                         with open(self.frame_file, "wb") as frame:
