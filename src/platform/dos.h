@@ -157,6 +157,11 @@ inline constexpr int P_WAIT = 0;
 // cannot be started.
 int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args);
 
+// After spawnl: the console's cursor goes on from where the program just
+// run left its own, as on the PC, where both are the same. Asked of the
+// terminal only here, where the menu writes next to what the program left.
+void follow_program_cursor();
+
 // ---- Ending ---------------------------------------------------------------
 
 // Ends the program with `status`: the terminal is restored and the last

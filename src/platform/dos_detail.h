@@ -28,4 +28,9 @@ bool is_plain_name(std::string_view name);
 // by a started program. nullptr when it cannot be read.
 DIR* open_current_directory();
 
+// Whether the program that just ran left its screen in the model (a DOS
+// program's saved text screen, cursor included); then nothing needs asking
+// of the terminal about where the program left its cursor.
+void note_program_screen_restored(bool restored);
+
 }  // namespace zk::dos_detail

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/dos.h"
 #include "platform/dos_detail.h"
 #include "platform/platform.h"
+#include "platform/program_signals.h"
 
 namespace zk {
 
@@ -76,8 +78,10 @@ std::vector<std::string> argument_list(std::string_view program,
   return arguments;
 }
 
-// While the child runs, Ctrl-C and Ctrl-\ belong to it: the menu ignores
-// them, as system() does, and has its own ways back afterwards.
+// While a program that has the terminal runs, Ctrl-C and Ctrl-\\ belong to
+// it: the menu ignores them, as system() does, from before the terminal is
+// handed over until after it is taken back, so that a key typed at either
+// edge never ends the menu.
 class BreakSignalsIgnored {
  public:
   BreakSignalsIgnored() {
@@ -99,31 +103,109 @@ class BreakSignalsIgnored {
   struct sigaction old_quit_ {};
 };
 
+// The signals that end the menu, held back around the fork so that one
+// that comes before the program's pid is known is passed on to it all the
+// same.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, signal_number);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 // The highest descriptor worth marking when close_range is missing.
 int descriptor_limit() {
   long limit = ::sysconf(_SC_OPEN_MAX);
   return static_cast<int>(std::clamp(limit, 256L, 65536L));
 }
 
+// Everything the child needs, made before the fork: after it only calls
+// that are safe there may run.
+struct PreparedChild {
+  std::vector<std::string> arguments;
+  std::vector<char*> argv;
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  int streams[3] = {-1, -1, -1};
+  int highest_descriptor = 0;
+};
+
+bool same_variable(const std::string& entry, const std::string& setting) {
+  std::size_t equals = setting.find('=');
+  std::string_view name(setting.data(), equals == std::string::npos ? setting.size() : equals + 1);
+  return entry.compare(0, name.size(), name) == 0;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string variable(*entry);
+    bool replaced = std::any_of(settings.begin(), settings.end(),
+                                [&](const std::string& setting) { return same_variable(variable, setting); });
+    if (!replaced) environment.push_back(std::move(variable));
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+PreparedChild prepare_child(const std::vector<std::string>& argv, const ChildSetup& setup) {
+  PreparedChild child;
+  child.arguments = argv;
+  child.argv = pointers_to(child.arguments);
+  child.environment = environment_with(setup.environment);
+  child.envp = pointers_to(child.environment);
+  child.streams[0] = setup.standard_input;
+  child.streams[1] = setup.standard_output;
+  child.streams[2] = setup.standard_error;
+  child.highest_descriptor = descriptor_limit();
+  return child;
+}
+
 // In the child between fork and exec: only calls that are safe there.
-// Signals the menu changed go back to their defaults and nothing stays
-// blocked; none of the menu's descriptors beyond the standard three reach
-// the program.
-[[noreturn]] void become_program(const char* path, char* const argv[], int report_descriptor,
-                                 int highest_descriptor) {
+// Signals the menu changed go back to their defaults, except those that
+// were ignored when the menu started, which the program inherits ignored
+// as it would have without the menu; nothing stays blocked; none of the
+// menu's descriptors beyond the standard three reach the program.
+[[noreturn]] void become_program(const char* path, const PreparedChild& child, int report_descriptor) {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(signal_number, &standard, nullptr);
+  for (int signal_number : remembered_signals) {
+    if (!ignored_at_start(signal_number)) ::sigaction(signal_number, &standard, nullptr);
+  }
   sigset_t nothing;
   sigemptyset(&nothing);
   ::sigprocmask(SIG_SETMASK, &nothing, nullptr);
+  for (int stream = 0; stream < 3; ++stream) {
+    if (child.streams[stream] >= 0 && ::dup2(child.streams[stream], stream) < 0) {
+      int error = errno;
+      ssize_t ignored = ::write(report_descriptor, &error, sizeof error);
+      static_cast<void>(ignored);
+      ::_exit(exec_failed_status);
+    }
+  }
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int descriptor = 3; descriptor < highest_descriptor; ++descriptor) {
+    for (int descriptor = 3; descriptor < child.highest_descriptor; ++descriptor) {
       ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
   }
-  ::execv(path, argv);
+  ::execve(path, child.argv.data(), child.envp.data());
   int error = errno;
   ssize_t ignored = ::write(report_descriptor, &error, sizeof error);
   static_cast<void>(ignored);
@@ -152,36 +234,69 @@ int wait_for(pid_t child, int report_descriptor) {
   return ending_of(status);
 }
 
-int run_program(const std::string& path, std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int highest_descriptor = descriptor_limit();
+// From here on an ending signal goes to the program; one that came while
+// it was being started goes to it now.
+void pass_signals_to(pid_t child) {
+  running_program.store(child);
+  if (int signal_number = pending_ending_signal.load(); signal_number != 0) ::kill(child, signal_number);
+}
 
+}  // namespace
+
+int run_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
+  remember_start_dispositions();
+  PreparedChild prepared = prepare_child(argv, setup);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
-  BreakSignalsIgnored ignored;
-  pid_t child = ::fork();
-  if (child == 0) become_program(path.c_str(), argv.data(), report[1], highest_descriptor);
+  pid_t child = -1;
+  {
+    EndingSignalsHeld held;
+    child = ::fork();
+    if (child == 0) become_program(path.c_str(), prepared, report[1]);
+    if (child > 0) pass_signals_to(child);
+  }
   ::close(report[1]);
   int result = child < 0 ? -1 : wait_for(child, report[0]);
+  running_program.store(0);
   ::close(report[0]);
   return result;
 }
 
+void end_if_signalled() {
+  if (int signal_number = pending_ending_signal.exchange(0); signal_number != 0) exit(128 + signal_number);
+}
+
+// ---- The cursor a program left ----------------------------------------------------
+
+namespace {
+bool program_screen_restored = false;
 }  // namespace
+
+void dos_detail::note_program_screen_restored(bool restored) { program_screen_restored = restored; }
+
+void follow_program_cursor() {
+  if (program_screen_restored) return;
+  if (Display* display = platform().display) display->follow_program_cursor();
+}
 
 int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args) {
   if (mode != P_WAIT) return -1;
   std::optional<std::string> path = program_path(program);
   if (!path) return -1;
   std::vector<std::string> arguments = argument_list(program, args);
+  dos_detail::note_program_screen_restored(false);
 
   present_screen();
-  Display* display = platform().display;
-  if (display != nullptr) display->hand_over();
-  int result = run_program(*path, arguments);
-  if (display != nullptr) display->take_back();
+  remember_start_dispositions();  // before the menu ignores anything itself
+  int result = -1;
+  {
+    BreakSignalsIgnored ignored;
+    Display* display = platform().display;
+    if (display != nullptr) display->hand_over();
+    result = run_child(*path, arguments);
+    if (display != nullptr) display->take_back();
+  }
+  end_if_signalled();
   return result;
 }
 

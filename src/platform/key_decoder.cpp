@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "platform/cp437.h"
@@ -44,12 +45,19 @@ constexpr std::array<int, 26> letter_scan_codes = {
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t delete_byte = 127;
 constexpr std::uint8_t backspace = 8;
+// What a typed character code page 437 has no code for becomes, and each
+// byte that is not UTF-8: one key the menu takes for an invalid choice, as
+// the console shows such characters in names.
+constexpr std::uint8_t not_cp437 = '?';
+// An X10 mouse report: ESC [ M and then button, column and row as a byte each.
+constexpr int x10_mouse_report_bytes = 3;
 // More than any real key sends; a longer sequence is noise and is dropped.
 constexpr std::size_t parameter_room = 16;
 
 bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == delete_byte; }
+bool is_utf8_continuation(std::uint8_t byte) { return (byte & 0xC0u) == 0x80u; }
 
 std::optional<int> alt_scan_code(std::uint8_t byte) {
   if (is_letter(byte)) return letter_scan_codes[static_cast<std::size_t>((byte | 0x20) - 'a')];
@@ -123,6 +131,23 @@ std::optional<int> first_number(const std::string& parameters) {
   return number;
 }
 
+// "row;column" of a cursor report, both whole numbers from 1 up.
+std::optional<CursorReport> cursor_position(std::string_view numbers) {
+  std::size_t separator = numbers.find(';');
+  if (separator == std::string_view::npos) return std::nullopt;
+  auto whole_number = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error != std::errc{} || stop != end || value < 1) return std::nullopt;
+    return value;
+  };
+  std::optional<int> row = whole_number(numbers.substr(0, separator));
+  std::optional<int> column = whole_number(numbers.substr(separator + 1));
+  if (!row || !column) return std::nullopt;
+  return CursorReport{*column, *row, {}};
+}
+
 }  // namespace
 
 std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
@@ -130,20 +155,10 @@ std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
        start = bytes.find("\033[", start + 1)) {
     std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
     if (end == std::string_view::npos || bytes[end] != 'R') continue;
-    std::string_view numbers = bytes.substr(start + 2, end - start - 2);
-    std::size_t separator = numbers.find(';');
-    if (separator == std::string_view::npos || numbers.find(';', separator + 1) != std::string_view::npos) continue;
-    int row = 0;
-    int column = 0;
-    auto [row_end, row_error] = std::from_chars(numbers.data(), numbers.data() + separator, row);
-    auto [column_end, column_error] =
-        std::from_chars(numbers.data() + separator + 1, numbers.data() + numbers.size(), column);
-    if (row_error != std::errc{} || column_error != std::errc{} || row_end != numbers.data() + separator ||
-        column_end != numbers.data() + numbers.size() || row < 1 || column < 1) {
-      continue;
-    }
-    CursorReport report{column, row, std::string(bytes.substr(0, start))};
-    report.typed += bytes.substr(end + 1);
+    std::optional<CursorReport> report = cursor_position(bytes.substr(start + 2, end - start - 2));
+    if (!report) continue;
+    report->typed = bytes.substr(0, start);
+    report->typed += bytes.substr(end + 1);
     return report;
   }
   return std::nullopt;
@@ -169,6 +184,15 @@ std::optional<int> KeyDecoder::next_code() {
   return code;
 }
 
+void KeyDecoder::expect_cursor_report() { ++expected_cursor_reports_; }
+
+std::optional<CursorReport> KeyDecoder::take_cursor_report() {
+  if (cursor_reports_.empty()) return std::nullopt;
+  CursorReport report = cursor_reports_.front();
+  cursor_reports_.pop_front();
+  return report;
+}
+
 void KeyDecoder::emit_special(int scan_code) {
   emit(0);
   emit(scan_code);
@@ -176,12 +200,20 @@ void KeyDecoder::emit_special(int scan_code) {
 
 bool KeyDecoder::waiting_for_more() const {
   return state_ == State::escape || state_ == State::csi || state_ == State::csi_linux ||
-         state_ == State::ss3;
+         state_ == State::ss3 || state_ == State::mouse_report;
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   if (!waiting_for_more()) return std::nullopt;
+  // Held at the clock's end rather than wrapping round.
+  constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max();
+  if (last_byte_ms_ > latest - escape_delay_ms_) return latest;
   return last_byte_ms_ + escape_delay_ms_;
+}
+
+bool KeyDecoder::delay_ran_out(std::int64_t now_ms) const {
+  std::optional<std::int64_t> until = deadline();
+  return until && now_ms >= *until;
 }
 
 // Nothing more came in time: a waiting Esc was a key of its own; an
@@ -193,19 +225,22 @@ void KeyDecoder::settle() {
 }
 
 void KeyDecoder::poll(std::int64_t now_ms) {
-  if (waiting_for_more() && now_ms - last_byte_ms_ >= escape_delay_ms_) settle();
+  if (delay_ran_out(now_ms)) settle();
 }
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
-  // A byte that comes after the delay has run out does not belong to what
-  // was waiting, even when no poll() came in between.
-  if (waiting_for_more() && now_ms - last_byte_ms_ > escape_delay_ms_) settle();
+  // A byte that comes once the delay has run out does not belong to what
+  // was waiting, the same as when a poll() at that moment came first. A
+  // byte of the very moment of the last one came with it: with no delay at
+  // all, that still tells a sequence from a lone Esc.
+  if (now_ms != last_byte_ms_ && delay_ran_out(now_ms)) settle();
   switch (state_) {
     case State::ground: start_byte(byte, now_ms); break;
     case State::escape: escape_byte(byte, now_ms); break;
     case State::csi: csi_byte(byte, now_ms); break;
     case State::csi_linux: csi_linux_byte(byte, now_ms); break;
     case State::ss3: ss3_byte(byte, now_ms); break;
+    case State::mouse_report: mouse_report_byte(byte, now_ms); break;
     case State::utf8: utf8_byte(byte, now_ms); break;
   }
 }
@@ -222,6 +257,8 @@ void KeyDecoder::back_to_ground() {
   parameters_.clear();
   parameters_overflowed_ = false;
   utf8_needed_ = 0;
+  utf8_length_ = 0;
+  alt_character_ = false;
 }
 
 void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
@@ -234,22 +271,23 @@ void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
   } else if (byte < 0x80 || !utf8_) {
     emit(byte);
   } else if (byte >= 0xC2 && byte <= 0xDF) {
-    state_ = State::utf8;
-    utf8_value_ = byte & 0x1Fu;
-    utf8_needed_ = 1;
-    utf8_minimum_ = 0x80;
+    begin_utf8(byte & 0x1Fu, 1, 0x80);
   } else if (byte >= 0xE0 && byte <= 0xEF) {
-    state_ = State::utf8;
-    utf8_value_ = byte & 0x0Fu;
-    utf8_needed_ = 2;
-    utf8_minimum_ = 0x800;
+    begin_utf8(byte & 0x0Fu, 2, 0x800);
   } else if (byte >= 0xF0 && byte <= 0xF4) {
-    state_ = State::utf8;
-    utf8_value_ = byte & 0x07u;
-    utf8_needed_ = 3;
-    utf8_minimum_ = 0x10000;
+    begin_utf8(byte & 0x07u, 3, 0x10000);
+  } else {
+    // A byte that cannot start a UTF-8 character.
+    emit(not_cp437);
   }
-  // Any other byte cannot start a UTF-8 character: dropped.
+}
+
+void KeyDecoder::begin_utf8(char32_t lead_bits, int continuation_bytes, char32_t minimum) {
+  state_ = State::utf8;
+  utf8_value_ = lead_bits;
+  utf8_needed_ = continuation_bytes;
+  utf8_length_ = 1;
+  utf8_minimum_ = minimum;
 }
 
 void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
@@ -269,6 +307,12 @@ void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
     emit(escape);
     back_to_ground();
     start_byte(byte, now_ms);
+  } else if (utf8_ && byte >= 0x80) {
+    // Alt with a typed character: read the whole character, so that its
+    // other bytes do not count as keys of their own, and give nothing for it.
+    back_to_ground();
+    start_byte(byte, now_ms);
+    alt_character_ = state_ == State::utf8;
   } else {
     // Alt with a key the PC gives no code for.
     back_to_ground();
@@ -289,6 +333,9 @@ void KeyDecoder::csi_byte(std::uint8_t byte, std::int64_t now_ms) {
     } else {
       parameters_overflowed_ = true;
     }
+  } else if (byte == 'M' && parameters_.empty()) {
+    begin_sequence(State::mouse_report, now_ms);
+    mouse_bytes_left_ = x10_mouse_report_bytes;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     finish_csi(byte);
   } else {
@@ -303,8 +350,13 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
   std::string parameters = parameters_;
   bool overflowed = parameters_overflowed_;
   back_to_ground();
-  // Replies and reports ("?", ">", "<", "=") are not keys.
-  if (overflowed || (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?')) return;
+  if (overflowed || took_cursor_report(parameters, final_byte)) return;
+  // Replies and reports ("?", ">", "<", "=") are not keys; SGR mouse
+  // reports (ESC [ < ... M or m) are among them. The other reports a
+  // program run from the menu may leave switched on, urxvt's mouse
+  // (ESC [ b;x;y M) and focus (ESC [ I, ESC [ O), end in letters no key
+  // uses, and go below like any unknown sequence.
+  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') return;
   std::optional<int> scan_code;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     if (std::optional<int> number = first_number(parameters)) scan_code = numbered_key_scan_code(*number);
@@ -314,6 +366,15 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
     scan_code = lettered_key_scan_code(final_byte);
   }
   if (scan_code) emit_special(*scan_code);
+}
+
+bool KeyDecoder::took_cursor_report(const std::string& parameters, std::uint8_t final_byte) {
+  if (final_byte != 'R' || expected_cursor_reports_ == 0) return false;
+  std::optional<CursorReport> report = cursor_position(parameters);
+  if (!report) return false;
+  cursor_reports_.push_back(*report);
+  --expected_cursor_reports_;
+  return true;
 }
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
@@ -347,23 +408,40 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
   }
 }
 
+// The button, column and row bytes of an X10 mouse report: any byte values,
+// never a key, never UTF-8.
+void KeyDecoder::mouse_report_byte(std::uint8_t, std::int64_t now_ms) {
+  last_byte_ms_ = now_ms;
+  if (--mouse_bytes_left_ == 0) back_to_ground();
+}
+
 void KeyDecoder::utf8_byte(std::uint8_t byte, std::int64_t now_ms) {
-  if ((byte & 0xC0u) != 0x80u) {
-    // A broken character is dropped; the byte begins afresh.
+  if (!is_utf8_continuation(byte)) {
+    // A broken character: each of its bytes is not UTF-8; the byte that
+    // broke it begins afresh.
+    emit_not_utf8(utf8_length_);
     back_to_ground();
     start_byte(byte, now_ms);
     return;
   }
   utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
+  ++utf8_length_;
   if (--utf8_needed_ > 0) return;
   char32_t character = utf8_value_;
-  back_to_ground();
+  int length = utf8_length_;
+  bool alt = alt_character_;
   bool well_formed = character >= utf8_minimum_ && character <= 0x10FFFF &&
                      !(character >= 0xD800 && character <= 0xDFFF);
-  if (!well_formed) return;
-  // A character code page 437 cannot show is dropped: the PC has no key
-  // for it.
-  if (std::optional<std::uint8_t> code = unicode_to_cp437(character)) emit(*code);
+  back_to_ground();
+  if (!well_formed) {
+    emit_not_utf8(length);
+  } else if (!alt) {
+    emit(unicode_to_cp437(character).value_or(not_cp437));
+  }
+}
+
+void KeyDecoder::emit_not_utf8(int bytes) {
+  for (int i = 0; i < bytes; ++i) emit(not_cp437);
 }
 
 }  // namespace zk

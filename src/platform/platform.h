@@ -20,6 +20,9 @@ class Display {
   // last presented left showing; and take it back afterwards.
   virtual void hand_over() = 0;
   virtual void take_back() = 0;
+  // After a program has run: the model's cursor goes to where the
+  // terminal's cursor now stands (the terminal is asked).
+  virtual void follow_program_cursor() {}
 };
 
 // Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.

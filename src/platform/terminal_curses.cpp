@@ -100,6 +100,7 @@ class CursesDisplay final : public TerminalDisplay {
   void present(const Screen& screen) override;
   void hand_over() override;
   void take_back() override;
+  void follow_program_cursor() override;
   void follow_window_size() override;
   void finish() override;
   std::string reset_bytes() const override { return capability("sgr0") + capability("cnorm"); }
@@ -469,17 +470,28 @@ std::string CursesDisplay::mode_resets(const Screen& screen, bool with_cursor) c
 void CursesDisplay::take_back() {
   if (finished_) return;
   reset_prog_mode();
-  // The console's cursor goes on from where the program left the
-  // terminal's, as on the PC, where both are the same.
   Screen& screen = platform().screen;
-  if (std::optional<CursorPosition> left_at = ask_cursor_position(tty_, capability("u7"))) {
-    screen.move_cursor(left_at->column, left_at->row);
-  }
-  write_all(tty_, mode_resets(screen, true));
+  // The cursor stays where the program left it (the scroll region's reset
+  // may home it, so it is saved around), in case the menu goes on from
+  // there.
+  write_all(tty_, capability("sc") + mode_resets(screen, false) + capability("rc"));
   repaint_after_clears_ = screen.clears();
   // The size notice is drawn whole: it is short, and curses cannot know
   // where the program left the cursor.
   notice_repaint_pending_ = true;
+}
+
+// The console's cursor goes on from where the program left the terminal's,
+// as on the PC, where both are the same.
+void CursesDisplay::follow_program_cursor() {
+  if (finished_) return;
+  Screen& screen = platform().screen;
+  if (std::optional<CursorPosition> left_at = ask_cursor_position(tty_, capability("u7"))) {
+    screen.move_cursor(left_at->column, left_at->row);
+  }
+  if (!window_too_small()) {
+    write_all(tty_, with_parameters(capability("cup"), screen.cursor_row() - 1, screen.cursor_column() - 1));
+  }
 }
 
 // ---- Ending ----------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/program_signals.h"
 #include "platform/terminal.h"
 #include "platform/terminal_session.h"
 
@@ -31,7 +32,6 @@ constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, S
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 
-std::atomic<int> pending_ending{0};
 std::atomic<bool> pending_resize{false};
 int wake_read = -1;
 int wake_write = -1;
@@ -58,7 +58,7 @@ void wake_the_loop() {
 }
 
 extern "C" void on_ending_signal(int signal_number) {
-  pending_ending.store(signal_number);
+  record_ending_signal(signal_number);
   wake_the_loop();
 }
 
@@ -117,7 +117,7 @@ void drain_wake_pipe() {
 }
 
 void act_on_signals(TerminalDisplay& display) {
-  if (int signal_number = pending_ending.exchange(0); signal_number != 0) end_after_signal(signal_number);
+  if (int signal_number = pending_ending_signal.exchange(0); signal_number != 0) end_after_signal(signal_number);
   if (pending_resize.exchange(false)) display.follow_window_size();
 }
 
@@ -141,8 +141,14 @@ bool watch_signals(int tty, const termios& shell_modes, std::string& error) {
   saved_count = 0;
   // SA_RESTART: a resize must not break off the reads and waits of the
   // rest of the program.
+  remember_start_dispositions();
   bool installed = install(SIGWINCH, on_window_resize, SA_RESTART);
-  for (int signal_number : ending_signals) installed = installed && install(signal_number, on_ending_signal, SA_RESTART);
+  // A signal ignored when the menu was started (nohup, `trap '' HUP`, a
+  // background job's SIGINT) was meant to be ignored: it stays so.
+  for (int signal_number : ending_signals) {
+    if (ignored_at_start(signal_number)) continue;
+    installed = installed && install(signal_number, on_ending_signal, SA_RESTART);
+  }
   for (int signal_number : crash_signals) installed = installed && install(signal_number, on_crash, SA_NODEFER);
   if (!installed) {
     error = std::string("cannot watch for signals: ") + std::strerror(errno);

@@ -116,10 +116,12 @@ int kalvimo() {
   sscanf(statchar, "%s", pathname);
   clrscr();
   // An empty path ends the list: the generator then gets no argument.
-  spawnl(P_WAIT, statistics_program, {statistics_program, pathname});
   // The generator's report is still on the terminal, and the console's
-  // cursor stands where the generator left it: the prompt goes after the
-  // report, which stays readable until the key.
+  // cursor goes on from where the generator left it: the prompt goes after
+  // the report, which stays readable until the key.
+  if (spawnl(P_WAIT, statistics_program, {statistics_program, pathname}) != -1) {
+    follow_program_cursor();
+  }
   cprintf("Press any key to continue...");
   wait_for_key();
   return 0;

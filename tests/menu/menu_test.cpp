@@ -156,7 +156,16 @@ struct BoxCase {
   int left, top, right, bottom;
   int cursor_column, cursor_row;
   bool scrolled;
+  friend void PrintTo(const BoxCase& box, std::ostream* out) {
+    *out << box.left << "," << box.top << " to " << box.right << "," << box.bottom;
+  }
 };
+
+std::string box_name(const ::testing::TestParamInfo<BoxCase>& info) {
+  const BoxCase& box = info.param;
+  return "From" + std::to_string(box.left) + "x" + std::to_string(box.top) + "To" + std::to_string(box.right) +
+         "x" + std::to_string(box.bottom);
+}
 
 class DrawBoxTest : public ::testing::TestWithParam<BoxCase> {
  protected:
@@ -185,7 +194,8 @@ TEST_P(DrawBoxTest, DrawsAClosedFrameAndLeavesTheCursorAfterTheLastCorner) {
 INSTANTIATE_TEST_SUITE_P(Frames, DrawBoxTest,
                          ::testing::Values(BoxCase{18, 5, 59, 19, 60, 19, false},
                                            BoxCase{1, 1, 80, 10, 1, 11, false},
-                                           BoxCase{2, 3, 80, 25, 1, 25, true}));
+                                           BoxCase{2, 3, 80, 25, 1, 25, true}),
+                         box_name);
 
 TEST(EndScreen, ShowsTheClosingNoticeAtColumn30) {
   FakePlatform fake;

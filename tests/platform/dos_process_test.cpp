@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/dos.h"
+#include "platform/program_signals.h"
 #include "support/fake_platform.h"
 
 namespace zk {
@@ -68,6 +71,17 @@ const bool started_as_stand_in = [] {
 }();
 
 std::string this_program() { return fs::read_symlink("/proc/self/exe").string(); }
+
+// The same program as a menu started with some signals already ignored
+// (nohup, a background job's SIGINT): with ZK_IGNORED_PROBE set it ignores
+// SIGHUP and SIGINT, as such a shell leaves them, starts "probe.exe" of the current directory and
+// ends with its result.
+const bool started_as_probe = [] {
+  if (std::getenv("ZK_IGNORED_PROBE") == nullptr) return false;
+  ::signal(SIGHUP, SIG_IGN);
+  ::signal(SIGINT, SIG_IGN);
+  ::_exit(spawnl(P_WAIT, "probe.exe", {"probe.exe"}) == 0 ? 0 : 1);
+}();
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -299,6 +313,103 @@ TEST_F(ProcessTest, ExitGoesThroughThePlatformsEnd) {
 
 TEST(ExitWithoutPlatform, EndsTheProcessWithTheStatus) {
   EXPECT_EXIT(exit(5), ::testing::ExitedWithCode(5), "");
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// ---- Signals that end the menu while a program runs -------------------------------
+
+// The terminal's handler, as far as the program start sees it.
+extern "C" void record_for_test(int signal_number) { record_ending_signal(signal_number); }
+
+class EndingSignalTest : public ProcessTest {
+ protected:
+  EndingSignalTest() {
+    struct sigaction record {};
+    record.sa_handler = record_for_test;
+    record.sa_flags = SA_RESTART;
+    sigemptyset(&record.sa_mask);
+    for (int signal_number : {SIGTERM, SIGHUP}) ::sigaction(signal_number, &record, nullptr);
+  }
+  ~EndingSignalTest() override {
+    for (int signal_number : {SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
+    pending_ending_signal.store(0);
+  }
+};
+
+// SIGTERM or SIGHUP sent to the menu goes on to the program, and once the
+// program has ended the menu ends as that signal ends it.
+TEST_F(EndingSignalTest, IsPassedOnAndEndsTheMenuAfterTheProgram) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    write_script("game.exe", "trap 'printf got > got.txt; exit 7' " + std::to_string(signal_number) +
+                                 "\nkill -" + std::to_string(signal_number) +
+                                 " $PPID\nwhile :; do sleep 0.01; done\n");
+    try {
+      spawnl(P_WAIT, "game.exe", {"game.exe"});
+      ADD_FAILURE() << "the menu went on after the signal";
+    } catch (const testing::ProgramEnded& ended) {
+      EXPECT_EQ(ended.status, 128 + signal_number);
+    }
+    EXPECT_EQ(directory.read("got.txt"), "got");
+    EXPECT_EQ(running_program.load(), 0);
+    fs::remove("got.txt");
+  }
+}
+
+// Without a signal the menu goes on, and a later program is not sent one.
+TEST_F(EndingSignalTest, NoSignalNoEnd) {
+  write_script("game.exe", "exit 4\n");
+  EXPECT_EQ(spawnl(P_WAIT, "game.exe", {"game.exe"}), 4);
+  EXPECT_EQ(pending_ending_signal.load(), 0);
+}
+
+// A signal that was ignored when the menu started stays ignored in the
+// programs it starts; the break signals the menu ignores itself while a
+// program runs reach the program at their defaults.
+TEST_F(ProcessTest, ASignalIgnoredAtStartStaysIgnoredInThePrograms) {
+  write_script("probe.exe", "grep SigIgn /proc/$$/status | cut -f2 > ignored.txt\n");
+  pid_t menu = ::fork();
+  if (menu == 0) {
+    ::unsetenv("ZK_STANDIN_REPORT");
+    ::setenv("ZK_IGNORED_PROBE", "1", 1);
+    ::execl(this_program().c_str(), "probe", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(menu, &status, 0), menu);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  unsigned long long mask = std::stoull(directory.read("ignored.txt").value_or("0"), nullptr, 16);
+  auto ignored = [&](int signal_number) { return ((mask >> (signal_number - 1)) & 1) != 0; };
+  EXPECT_TRUE(ignored(SIGHUP));
+  EXPECT_TRUE(ignored(SIGINT));
+  EXPECT_FALSE(ignored(SIGQUIT)) << "ignored by the menu while the program runs, not by the program";
+}
+
+// ---- run_child ---------------------------------------------------------------------
+
+TEST_F(ProcessTest, RunChildGivesTheStreamsAndEnvironmentAsked) {
+  int output = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(output, 0);
+  ::setenv("ZK_REPLACED", "old", 1);
+  ChildSetup setup;
+  setup.standard_input = input;
+  setup.standard_output = output;
+  setup.standard_error = output;
+  setup.environment = {"ZK_REPLACED=new", "ZK_ADDED=added"};
+  int result = run_child("/bin/sh", {"sh", "-c", "printf '%s %s ' \"$ZK_REPLACED\" \"$ZK_ADDED\"; "
+                                                 "cat; printf err >&2; exit 9"}, setup);
+  ::close(output);
+  ::close(input);
+  ::unsetenv("ZK_REPLACED");
+  EXPECT_EQ(result, 9);
+  EXPECT_EQ(directory.read("out.txt"), "new added err");
+  EXPECT_EQ(run_child("./missing-program", {"missing-program"}), -1);
 }
 
 }  // namespace

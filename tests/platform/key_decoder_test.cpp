@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zk {
@@ -10,14 +13,19 @@ namespace {
 
 constexpr int delay = 25;
 
+// Every code decoded so far.
+std::vector<int> drain(KeyDecoder& decoder) {
+  std::vector<int> codes;
+  while (std::optional<int> code = decoder.next_code()) codes.push_back(*code);
+  return codes;
+}
+
 // Feeds bytes that arrive together at `now`, then lets the escape delay run
 // out, and returns every code decoded.
 std::vector<int> decode(KeyDecoder& decoder, std::string_view bytes, std::int64_t now = 1000) {
   for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), now);
   decoder.poll(now + delay);
-  std::vector<int> codes;
-  while (std::optional<int> code = decoder.next_code()) codes.push_back(*code);
-  return codes;
+  return drain(decoder);
 }
 
 std::vector<int> decode(std::string_view bytes) {
@@ -29,6 +37,19 @@ struct Case {
   std::string bytes;
   std::vector<int> codes;
 };
+
+// A table row of the parameterised tests, shown by its name.
+struct NamedCase {
+  std::string name;
+  std::string bytes;
+  std::vector<int> codes;
+  friend void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+template <typename Row>
+std::string case_name(const testing::TestParamInfo<Row>& test) {
+  return test.param.name;
+}
 
 void expect_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
@@ -197,14 +218,55 @@ TEST(KeyDecoder, TypedCharactersComeAsTheirCodePage437Codes) {
       {"\xc2\xa3", {156}},            // £
       {"\xce\xb1", {224}},            // α
       {"\xe2\x95\x94", {201}},        // ╔
-      {"\xe2\x82\xac", {}},           // € has no code: dropped
-      {"\xf0\x9f\x98\x80", {}},       // an emoji neither
-      {"\xc3" "a", {'a'}},            // a broken character is dropped
-      {"\xa9", {}},                   // a stray continuation byte too
-      {"\xc0\xa9", {}},               // an overlong form
-      {"\xed\xa0\x80", {}},           // a surrogate
   });
 }
+
+// ---- Bytes that give no character of code page 437 --------------------------
+
+constexpr int invalid = '?';
+
+// A typed character code page 437 has no code for is still a key pressed:
+// one invalid key, which the menu answers with "Invalid Choice".
+class UnmappableCharacters : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(UnmappableCharacters, GiveOneInvalidKeyEach) { EXPECT_EQ(decode(GetParam().bytes), GetParam().codes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, UnmappableCharacters,
+    testing::Values(NamedCase{"XtermAltXSendsOSlash", "\xc3\xb8", {invalid}},
+                    NamedCase{"EuroSign", "\xe2\x82\xac", {invalid}},
+                    NamedCase{"Emoji", "\xf0\x9f\x98\x80", {invalid}},
+                    NamedCase{"LastBeforeSurrogates", "\xed\x9f\xbf", {invalid}},
+                    NamedCase{"KeysAroundStay", "a\xc3\xb8" "b", {'a', invalid, 'b'}},
+                    NamedCase{"TwoInARow", "\xc3\xb8\xe2\x82\xac", {invalid, invalid}},
+                    // Alt with a character is a key the PC has no code for.
+                    NamedCase{"AltWithACharacterGivesNothing", "\x1b\xc3\xa9", {}},
+                    NamedCase{"AltWithAnUnmappableOneNeither", "\x1b\xe2\x82\xac" "a", {'a'}}),
+    case_name<NamedCase>);
+
+// Bytes that are not UTF-8 give one invalid key per byte, the rule by which
+// file names that are not UTF-8 are shown; the byte that breaks off a
+// character begins afresh.
+class NotUtf8 : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(NotUtf8, GivesOneInvalidKeyPerByte) { EXPECT_EQ(decode(GetParam().bytes), GetParam().codes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, NotUtf8,
+    testing::Values(
+        NamedCase{"StrayContinuationByte", "\xa9", {invalid}},
+        NamedCase{"TwoStrayContinuationBytes", "\x80\xbf", {invalid, invalid}},
+        NamedCase{"LeadBytesThatNeverStartOne", "\xc0\xc1\xf5\xff", {invalid, invalid, invalid, invalid}},
+        NamedCase{"OverlongTwoBytes", "\xc0\xa9", {invalid, invalid}},
+        NamedCase{"OverlongThreeBytes", "\xe0\x80\xaf", {invalid, invalid, invalid}},
+        NamedCase{"OverlongFourBytes", "\xf0\x80\x80\xaf", {invalid, invalid, invalid, invalid}},
+        NamedCase{"FirstSurrogate", "\xed\xa0\x80", {invalid, invalid, invalid}},
+        NamedCase{"LastSurrogate", "\xed\xbf\xbf", {invalid, invalid, invalid}},
+        NamedCase{"AboveTheLastCharacter", "\xf4\x90\x80\x80", {invalid, invalid, invalid, invalid}},
+        NamedCase{"CutShortByALetter", "\xe2\x95" "a", {invalid, invalid, 'a'}},
+        NamedCase{"CutShortByAKey", "\xc3\x1b[A", {invalid, 0, 72}},
+        NamedCase{"CutShortByAnotherCharacter", "\xc3\xc3\xa9", {invalid, 130}}),
+    case_name<NamedCase>);
 
 TEST(KeyDecoder, ACharacterSplitAcrossReadsStillDecodes) {
   KeyDecoder decoder(delay, true);
@@ -219,6 +281,195 @@ TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
   KeyDecoder decoder(delay, false);
   EXPECT_EQ(decode(decoder, "\x82\xe9"), (std::vector<int>{0x82, 0xe9}));
   EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
+  EXPECT_EQ(decode(decoder, "\xed\xa0\x80\xf8"), (std::vector<int>{0xed, 0xa0, 0x80, 0xf8}));
+}
+
+// ---- Mouse and focus reports ----------------------------------------------
+
+// A program started from the menu may leave mouse or focus reporting on;
+// the reports that come then are no keys, whatever bytes they carry.
+class MouseAndFocusReports : public testing::TestWithParam<std::tuple<NamedCase, bool>> {};
+
+TEST_P(MouseAndFocusReports, AreDroppedWhole) {
+  const auto& [c, utf8] = GetParam();
+  KeyDecoder decoder(delay, utf8);
+  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, MouseAndFocusReports,
+    testing::Combine(
+        testing::Values(
+            NamedCase{"X10Press", "\x1b[M !!", {}},
+            NamedCase{"X10FarRightHighBytes", "\x1b[M#\xc3\xff", {}},
+            NamedCase{"X10BytesLikeAUtf8Lead", "\x1b[M\xe2\x82 a", {'a'}},
+            NamedCase{"X10AnyByteValue", std::string("\x1b[M\0\x1b\x7f", 6), {}},
+            NamedCase{"X10ThenAKey", "\x1b[M !!\x1b[A", {0, 72}},
+            NamedCase{"SgrPress", "\x1b[<0;12;5M", {}},
+            NamedCase{"SgrRelease", "\x1b[<0;12;5m", {}},
+            NamedCase{"SgrFarAway", "\x1b[<35;1000;1000M", {}},
+            NamedCase{"Urxvt", "\x1b[32;12;5M", {}},
+            NamedCase{"FocusIn", "\x1b[I", {}},
+            NamedCase{"FocusOut", "\x1b[O", {}},
+            NamedCase{"AmongKeys", "a\x1b[M !!\x1b[<0;1;1Mb\x1b[I\x1b[32;1;1Mc\x1b[O", {'a', 'b', 'c'}}),
+        testing::Values(true, false)),
+    [](const testing::TestParamInfo<std::tuple<NamedCase, bool>>& test) {
+      return std::get<0>(test.param).name + (std::get<1>(test.param) ? "Utf8" : "EightBit");
+    });
+
+// ---- The escape delay's deadline --------------------------------------------
+
+// What waits is settled once the delay has run out, whether the clock or
+// the next byte brings that moment.
+struct DeadlineCase {
+  std::string name;
+  std::string waiting;  // fed at 1000
+  char next;            // comes `after` ms later
+  int after;
+  std::vector<int> codes;
+  friend void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Deadline : public testing::TestWithParam<DeadlineCase> {
+ protected:
+  static void feed_waiting(KeyDecoder& decoder, const std::string& bytes) {
+    for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), 1000);
+  }
+};
+
+TEST_P(Deadline, IsTheSameWhetherTheClockOrTheNextByteBringsIt) {
+  const DeadlineCase& c = GetParam();
+  const std::int64_t later = 1000 + c.after;
+  KeyDecoder next_byte_only(delay, true);
+  feed_waiting(next_byte_only, c.waiting);
+  next_byte_only.feed(static_cast<std::uint8_t>(c.next), later);
+  KeyDecoder clock_first(delay, true);
+  feed_waiting(clock_first, c.waiting);
+  clock_first.poll(later);
+  clock_first.feed(static_cast<std::uint8_t>(c.next), later);
+  EXPECT_EQ(drain(next_byte_only), c.codes) << "by the next byte";
+  EXPECT_EQ(drain(clock_first), c.codes) << "by the clock";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, Deadline,
+    testing::Values(DeadlineCase{"EscJustBefore", "\x1b", 'a', delay - 1, {0, 30}},
+                    DeadlineCase{"EscAtTheDeadline", "\x1b", 'a', delay, {27, 'a'}},
+                    DeadlineCase{"CsiJustBefore", "\x1b[", 'A', delay - 1, {0, 72}},
+                    DeadlineCase{"CsiAtTheDeadline", "\x1b[", 'A', delay, {'A'}},
+                    DeadlineCase{"Ss3AtTheDeadline", "\x1bO", 'P', delay, {'P'}},
+                    DeadlineCase{"LinuxConsoleAtTheDeadline", "\x1b[[", 'A', delay, {'A'}},
+                    DeadlineCase{"MouseReportJustBefore", "\x1b[M !", 'a', delay - 1, {}},
+                    DeadlineCase{"MouseReportAtTheDeadline", "\x1b[M !", 'a', delay, {'a'}}),
+    case_name<DeadlineCase>);
+
+TEST(KeyDecoder, ClockValuesAtEitherEndDoNotOverflow) {
+  constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max();
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, earliest);
+  decoder.feed('a', latest);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_EQ(decoder.next_code(), 'a');
+  decoder.feed(27, latest - 1);
+  EXPECT_EQ(decoder.deadline(), latest);
+  decoder.poll(latest);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+// ---- Answers to "where is the cursor?" among the keys ------------------------
+
+struct Position {
+  int row;
+  int column;
+  bool operator==(const Position&) const = default;
+  friend void PrintTo(const Position& p, std::ostream* out) { *out << "row " << p.row << " column " << p.column; }
+};
+
+std::vector<Position> take_positions(KeyDecoder& decoder) {
+  std::vector<Position> positions;
+  while (std::optional<CursorReport> report = decoder.take_cursor_report()) {
+    positions.push_back({report->row, report->column});
+  }
+  return positions;
+}
+
+struct CursorReportCase {
+  std::string name;
+  int questions_asked;
+  std::string bytes;
+  std::vector<int> codes;
+  std::vector<Position> answers;
+  int still_expected;
+  friend void PrintTo(const CursorReportCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CursorReports : public testing::TestWithParam<CursorReportCase> {};
+
+TEST_P(CursorReports, AreTakenOnlyWhileExpected) {
+  const CursorReportCase& c = GetParam();
+  KeyDecoder decoder(delay, true);
+  for (int i = 0; i < c.questions_asked; ++i) decoder.expect_cursor_report();
+  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+  EXPECT_EQ(take_positions(decoder), c.answers);
+  EXPECT_EQ(decoder.expected_cursor_reports(), c.still_expected);
+}
+
+const Position row_12_column_40{12, 40};
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, CursorReports,
+    testing::Values(
+        CursorReportCase{"AnswerWhenAsked", 1, "\x1b[12;40R", {}, {row_12_column_40}, 0},
+        CursorReportCase{"KeysAroundTheAnswerStayKeys", 1, "a\x1b[A\x1b[12;40Rb", {'a', 0, 72, 'b'},
+                         {row_12_column_40}, 0},
+        CursorReportCase{"ShiftF3WhenNotAsked", 0, "\x1b[1;2R", {0, 61}, {}, 0},
+        CursorReportCase{"ShiftF3AfterTheAnswerCame", 1, "\x1b[12;40R\x1b[1;2R", {0, 61}, {row_12_column_40}, 0},
+        CursorReportCase{"TwoAnswersInOrder", 2, "\x1b[12;40R\x1b[1;2R", {}, {row_12_column_40, {1, 2}}, 0},
+        CursorReportCase{"OneOfTwoAnswersCame", 2, "\x1b[1;2R", {}, {{1, 2}}, 1},
+        CursorReportCase{"PlainF3IsNoAnswer", 1, "\x1b[R\x1bOR", {0, 61, 0, 61}, {}, 1},
+        CursorReportCase{"RowZeroIsNoAnswer", 1, "\x1b[0;5R", {0, 61}, {}, 1},
+        CursorReportCase{"ThreeNumbersAreNoAnswer", 1, "\x1b[1;2;3R", {0, 61}, {}, 1},
+        CursorReportCase{"APrivateReplyIsNoAnswer", 1, "\x1b[?12;40R", {}, {}, 1}),
+    case_name<CursorReportCase>);
+
+TEST(KeyDecoder, ALateAnswerIsStillTakenAndNotAKey) {
+  // The asker gave up long ago and keys were read since: the answer that
+  // finally comes must not end up as F3 at some prompt.
+  KeyDecoder decoder(delay, true);
+  decoder.expect_cursor_report();
+  EXPECT_EQ(decode(decoder, "x", 1000), (std::vector<int>{'x'}));
+  decoder.poll(90000);
+  EXPECT_EQ(decode(decoder, "\x1b[1;2R", 120000), (std::vector<int>{}));
+  EXPECT_EQ(take_positions(decoder), (std::vector<Position>{{1, 2}}));
+  EXPECT_EQ(decoder.expected_cursor_reports(), 0);
+}
+
+TEST(KeyDecoder, AnAnswerSplitAcrossReadsIsTaken) {
+  KeyDecoder decoder(delay, true);
+  decoder.expect_cursor_report();
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1000);
+  decoder.feed('2', 1010);
+  decoder.poll(1020);
+  decoder.feed('5', 1030);
+  decoder.feed(';', 1040);
+  decoder.feed('8', 1040);
+  decoder.feed('0', 1050);
+  decoder.feed('R', 1060);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_EQ(take_positions(decoder), (std::vector<Position>{{25, 80}}));
+}
+
+TEST(KeyDecoder, NoAnswerIsTakenBeforeOneCame) {
+  KeyDecoder decoder(delay, true);
+  EXPECT_EQ(decoder.expected_cursor_reports(), 0);
+  EXPECT_FALSE(decoder.take_cursor_report().has_value());
+  decoder.expect_cursor_report();
+  decoder.expect_cursor_report();
+  EXPECT_EQ(decoder.expected_cursor_reports(), 2);
+  EXPECT_FALSE(decoder.take_cursor_report().has_value());
 }
 
 TEST(FindCursorReport, ReadsRowAndColumnAndKeepsTheKeysAround) {

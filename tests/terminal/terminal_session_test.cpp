@@ -291,7 +291,8 @@ TEST(TerminalSession, ACrashRestoresTheTerminalModes) {
   EXPECT_TRUE(same_modes(pty.modes_now(), pty.modes_before()));
 }
 
-// What a started program sees, and what the menu finds afterwards.
+// What a started program sees, and what the menu finds afterwards when it
+// goes on from the program's cursor.
 TEST(TerminalSession, HandOverGivesTheShellModesAndTakeBackRepaintsAtTheNextClear) {
   PseudoTerminal pty([](int results) {
     termios shell_modes{};
@@ -304,6 +305,7 @@ TEST(TerminalSession, HandOverGivesTheShellModesAndTakeBackRepaintsAtTheNextClea
     const char child_text[] = "\r\nchild writes here\033[31m";
     if (::write(STDOUT_FILENO, child_text, sizeof child_text - 1) < 0) return 2;
     platform().display->take_back();
+    platform().display->follow_program_cursor();
     report(results, platform().screen.cursor_column());
     report(results, platform().screen.cursor_row());
     clrscr();
