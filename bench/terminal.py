@@ -13,7 +13,8 @@ does and pyte does not, where the programs measured depend on it:
 * REP (CSI b), the alternate screen (47, 1047, 1049);
 * sequences pyte cannot parse (CSI with intermediates or a private marker
   other than "?", DCS/APC/PM/SOS strings) are taken out before it sees
-  them, so that they never show as text.
+  them, so that they never show as text; SGR with colon sub-parameters is
+  given to it in semicolons.
 
 It also remembers which cells a glyph was printed in (`printed`), so that
 the benchmark can tell cells printed again with what they already showed.
@@ -318,6 +319,23 @@ def _keep_parseable(match):
     params, intermediates = match.group(1), match.group(2)
     if sequence[1] in "PX^_":
         return ""
-    if params is not None and (intermediates or params.startswith(("<", "=", ">"))):
+    if params is None:
+        return sequence
+    if intermediates or params.startswith(("<", "=", ">")):
         return ""
+    if ":" in params:
+        return "\x1b[" + _sgr_in_semicolons(params) + "m" if sequence[-1] == "m" else ""
     return sequence
+
+
+def _sgr_in_semicolons(params):
+    """38:5:n and 48:5:n as 38;5;n and 48;5;n; other sub-parameters (the
+    underline styles of 4:n, direct colours) are left out."""
+    out = []
+    for param in params.split(";"):
+        parts = param.split(":")
+        if parts[0] in ("38", "48") and len(parts) == 3 and parts[1] == "5":
+            out += parts
+        elif parts[0] not in ("38", "48"):
+            out.append(parts[0])
+    return ";".join(out)

@@ -11,7 +11,7 @@ whiptail picks for itself); a static program that writes zkmenu's first
 frame in one write (static_frame.cpp) is the yardstick for the start.
 bench/README.md tells how each figure is made.
 
-Run it through bench/run, which builds zkmenu first.
+Run it through bench/run, which builds zkmenu first (or measures --zkmenu PATH).
 """
 
 import argparse
