@@ -4,7 +4,7 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/packages.sh"
 # The build's packages, and what the benchmark runs beside zkmenu.
-zk_packages="$zk_packages python3 dialog whiptail"
+zk_packages="$zk_packages python3 dialog whiptail strace"
 # Debian's own Python, which python3-pyte is installed for (a python3 found
 # first on PATH may be another).
 zk_python=/usr/bin/python3

@@ -131,16 +131,6 @@ class Program:
             pass
         return None
 
-    def io_counts(self):
-        """(write system calls, bytes written) of the running program so far,
-        from /proc/<pid>/io: to any file, the terminal included."""
-        try:
-            with open(f"/proc/{self.pid}/io") as io:
-                fields = dict(line.split(": ") for line in io.read().splitlines())
-            return int(fields["syscw"]), int(fields["wchar"])
-        except (OSError, KeyError, ValueError):
-            return None
-
     def wait(self, timeout_ms=3000):
         deadline = now_ns() + timeout_ms * 1_000_000
         while now_ns() < deadline:

@@ -18,6 +18,7 @@ import argparse
 import datetime
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -54,6 +55,12 @@ OTHER_TERMS = ("tmux-256color", "screen")
 # character and a function key, both ignored by a line prompt.
 QUIET_KEYS = (("Ctrl-A", b"\x01"), ("F1", b"\x1bOP"))
 QUIET_KEY_WAIT_MS = 200
+# Rounds of the steps counted under strace (each step is one new screen).
+WRITE_ROUNDS = 3
+TRACED_CALLS = "trace=write,writev,pwrite64,pwritev,pwritev2"
+# A write call in strace's log (-f -y): pid, call, descriptor<file>.
+WRITE_CALL = re.compile(rb"^(\d+) +(?:write|writev|pwrite64|pwritev2?)\(\d+<([^>]*)>")
+TERMINAL_FILE = re.compile(rb"^/dev/(?:pts/\d+|tty\w*)$")
 # A pass may print over a few unchanged cells where that is cheaper than
 # moving over them; a repaint of the screen prints over hundreds.
 OVERDRAW_ALLOWANCE = 0.25
@@ -62,11 +69,6 @@ OVERDRAW_ALLOWANCE = 0.25
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
-
-
-def max_or_none(values):
-    values = [v for v in values if v is not None]
-    return max(values) if values else None
 
 
 # ----- the programs ------------------------------------------------------
@@ -138,6 +140,47 @@ class Peer(Subject):
         return all(item in screen for _, item in CHOICES) and "Cancel" in screen
 
 
+class Traced(Subject):
+    """A program run under strace, which logs each of its write calls with
+    the file it went to."""
+
+    def __init__(self, subject, log):
+        argv = ["strace", "-f", "-qq", "-y", "-e", TRACED_CALLS, "-e", "signal=none", "-o", log, "--"]
+        super().__init__(subject.name, argv + subject.argv, subject.exit_key)
+        self.subject, self.log, self.read_to = subject, log, 0
+        self.output_processing = subject.output_processing
+        self.pids = set()
+
+    def menu_drawn(self, term):
+        return self.subject.menu_drawn(term)
+
+    def writes(self):
+        """Write calls since the last call: (to the terminal, to other files)."""
+        with open(self.log, "rb") as log:
+            log.seek(self.read_to)
+            text = log.read()
+        complete = text[:text.rfind(b"\n") + 1]
+        self.read_to += len(complete)
+        terminal = other = 0
+        for line in complete.splitlines():
+            call = WRITE_CALL.match(line)
+            if call:
+                self.pids.add(int(call.group(1)))
+                if TERMINAL_FILE.match(call.group(2)):
+                    terminal += 1
+                else:
+                    other += 1
+        return terminal, other
+
+    def kill_traced(self):
+        """Ends what strace traced, should strace have gone first."""
+        for pid in self.pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 # ----- one run of a program ----------------------------------------------
 
 class Session:
@@ -147,16 +190,6 @@ class Session:
         self.subject = subject
         self.term = Terminal(cols, rows)
         self.program = Program(subject.argv, env, cwd, cols, rows, subject.output_processing)
-        self.counted = (0, 0)
-
-    def writes_since(self):
-        """The program's write calls and bytes written since the last call
-        (since its start, the first time)."""
-        now = self.program.io_counts()
-        if now is None:
-            return None, None
-        (calls, size), self.counted = (now[0] - self.counted[0], now[1] - self.counted[1]), now
-        return calls, size
 
     def replay(self, chunks, term=None):
         term = term or self.term
@@ -190,6 +223,10 @@ class Session:
 
     def close(self):
         self.program.close()
+
+
+def invalid_shown(term):
+    return term.row_text(20)[22:36] == "Invalid Choice"
 
 
 # ----- the measurements --------------------------------------------------
@@ -261,8 +298,7 @@ class Bench:
         p.close()
         return (got[0][0] - p.started_ns) / 1e6 if got else None
 
-    # 1. Start to the first complete menu frame; its bytes, its writes;
-    # peak memory. The programs take turns run by run, so that a machine
+    # 1. Start to the first complete menu frame; its bytes; peak memory. The programs take turns run by run, so that a machine
     # that speeds up or slows down during the benchmark does so for all of
     # them. zkmenu goes first: its warm-up run gives the static writers the
     # bytes they send.
@@ -270,7 +306,7 @@ class Bench:
         subjects = self.subjects[:1] + self.writers + self.subjects[1:]
         self.log("first frame: " + ", ".join(["harness"] + [s.name for s in subjects]))
         harness = []
-        figures = {s.name: {"times": [], "sizes": [], "hwm": [], "writes": [], "written": []} for s in subjects}
+        figures = {s.name: {"times": [], "sizes": [], "hwm": []} for s in subjects}
         least, screen, status = {}, None, {}
         zk_screen = None
         for i in range(self.args.start_runs + 1):
@@ -280,7 +316,6 @@ class Bench:
             for subject in subjects:
                 s, chunks = self.start(subject)
                 done = s.completed_at(Terminal(), chunks)
-                writes, written = s.writes_since()
                 memory = s.program.peak_memory_kb()
                 status[subject.name] = self.finish(s)
                 if subject is self.zk:
@@ -296,8 +331,6 @@ class Bench:
                 f["times"].append((done - s.program.started_ns) / 1e6)
                 f["sizes"].append(total_bytes(chunks))
                 f["hwm"].append(memory)
-                f["writes"].append(writes)
-                f["written"].append(written)
                 if subject.name not in least:
                     least[subject.name] = least_frame(*s.term.snapshot())
                     if subject is self.zk:
@@ -309,8 +342,6 @@ class Bench:
                 "first_frame_ms": median(f["times"]),
                 "first_frame_bytes": median(f["sizes"]),
                 "first_frame_least_bytes": least[subject.name],
-                "first_frame_writes": median(f["writes"]),
-                "first_frame_bytes_written": median(f["written"]),
                 "vmhwm_kb": median(f["hwm"]),
                 "exit_status": status[subject.name],
             }
@@ -338,22 +369,18 @@ class Bench:
         """Runs one pass: steps is a list of (key to send or None, test of
         the screen that ends the step). Returns the bytes, the changed
         cells, the least bytes for the changes, the time to the first
-        step's screen, the unchanged cells printed again, and the most
-        write calls of one step (each step ends at one new screen)."""
+        step's screen and the unchanged cells printed again."""
         sent = changed = least = overdrawn = 0
         first_ms = None
-        writes = []
         for key, drawn in steps:
             before = s.term.snapshot()
             pen, position = s.term.pen_state(), s.term.position()
             start_term = s.term.copy()
             s.term.printed = set()
-            s.writes_since()
             t0 = s.program.send(key) if key else now_ns()
             chunks, ok = s.read_until_drawn(drawn)
             if not ok:
                 raise RuntimeError(f"{s.subject.name}: the screen did not come:\n" + "\n".join(s.term.text()))
-            writes.append(s.writes_since()[0])
             after = s.term.snapshot()
             sent += total_bytes(chunks)
             changed += changed_cells(before, after)
@@ -364,7 +391,7 @@ class Bench:
             if first_ms is None:
                 done = s.completed_at(start_term, chunks)
                 first_ms = (done - t0) / 1e6 if done else 0.0
-        return sent, changed, least, first_ms, overdrawn, max_or_none(writes)
+        return sent, changed, least, first_ms, overdrawn
 
     def passes(self):
         out = self.results.setdefault("passes", {})
@@ -372,9 +399,6 @@ class Bench:
             zk = self.zk
             self.log("passes: zkmenu, invalid key (2 s each)")
             s, _ = self.start(zk)
-
-            def invalid_shown(term):
-                return term.row_text(20)[22:36] == "Invalid Choice"
 
             out["zkmenu invalid key"] = self.repeat_pass(
                 s, [(b"z", invalid_shown), (None, zk.menu_drawn)])
@@ -393,33 +417,67 @@ class Bench:
                 "vmhwm_after_passes_kb"] = s.program.peak_memory_kb()
             self.finish(s)
 
-    # 2a. Keys that change nothing: nothing should be sent for them.
-    def quiet_keys(self):
-        if not self.zk:
-            return
-        self.log("keys that change nothing: " + ", ".join(name for name, _ in QUIET_KEYS))
-        s, _ = self.start(self.zk)
-        try:
-            s.program.send(b"1")
-            _, ok = s.read_until_drawn(Zkmenu.tile_set_prompt_drawn)
+    # 2a. Write calls for each frame, and keys that change nothing, counted
+    # under strace: every program's first frame; zkmenu's frames of the
+    # menu passes and of resizes, then at the tile-set prompt keys that
+    # should send nothing. Tracing slows the programs: no time is taken.
+    def writes(self):
+        if not shutil.which("strace", path=self.env["PATH"]):
+            raise RuntimeError("strace is not installed: no write calls counted")
+        out = self.results.setdefault("writes", {})
+        for subject in self.subjects:
+            self.log(f"write calls: {subject.name}, under strace")
+            traced = Traced(subject, os.path.join(self.workdir, f"{subject.name}.strace"))
+            try:
+                s, _ = self.start(traced)
+                frames = {"first frame": [traced.writes()]}
+                if subject is self.zk:
+                    self.zkmenu_frames(s, traced, frames)
+                self.finish(s)
+            finally:
+                traced.kill_traced()
+            out[subject.name] = {step: {"most_to_terminal": max(w[0] for w in counts),
+                                        "to_other_files": sum(w[1] for w in counts), "frames": len(counts)}
+                                 for step, counts in frames.items()}
+
+    def zkmenu_frames(self, s, traced, frames):
+        zk = self.zk
+
+        def step(name, key, drawn):
+            if key:
+                s.program.send(key)
+            _, ok = s.read_until_drawn(drawn)
             if not ok:
-                raise RuntimeError("zkmenu: no tile-set prompt after \"1\":\n" + "\n".join(s.term.text()))
-            out = self.results.setdefault("quiet_keys", {})
-            for name, key in QUIET_KEYS:
-                sizes, writes, changed = [], [], 0
-                for _ in range(self.runs):
-                    before = s.term.snapshot()
-                    s.writes_since()
-                    s.program.send(key)
-                    chunks = s.program.read_quiet(QUIET_KEY_WAIT_MS, 2000, first_timeout_ms=QUIET_KEY_WAIT_MS)
-                    s.replay(chunks)
-                    sizes.append(total_bytes(chunks))
-                    writes.append(s.writes_since()[0])
-                    changed += s.term.snapshot() != before
-                out[name] = {"most_bytes": max(sizes), "most_writes": max_or_none(writes),
-                             "screen_changed": changed, "presses": self.runs}
-        finally:
-            s.close()
+                raise RuntimeError(f"zkmenu under strace: no screen for {name}:\n" + "\n".join(s.term.text()))
+            frames.setdefault(name, []).append(traced.writes())
+
+        for _ in range(WRITE_ROUNDS):
+            step("invalid key", b"z", invalid_shown)
+            step("menu after the pause", None, zk.menu_drawn)
+            step("listing", b"2", Zkmenu.listing_drawn)
+            step("menu after the listing", b" ", zk.menu_drawn)
+        for _ in range(WRITE_ROUNDS):
+            for cols, rows in ((100, 30), (80, 25)):
+                s.term.resize(cols, rows)
+                s.program.set_size(cols, rows)
+                s.replay(s.program.read_quiet(250, 2000, first_timeout_ms=1000))
+                frames.setdefault(f"resize to {cols}x{rows}", []).append(traced.writes())
+        step("tile-set prompt", b"1", Zkmenu.tile_set_prompt_drawn)
+        quiet = self.results.setdefault("quiet_keys", {})
+        for name, key in QUIET_KEYS:
+            presses = []
+            for _ in range(WRITE_ROUNDS):
+                before = s.term.snapshot()
+                s.program.send(key)
+                chunks = s.program.read_quiet(QUIET_KEY_WAIT_MS, 2000, first_timeout_ms=QUIET_KEY_WAIT_MS)
+                s.replay(chunks)
+                presses.append((total_bytes(chunks), traced.writes()[0], s.term.snapshot() != before))
+            quiet[name] = {"most_bytes": max(p[0] for p in presses), "most_writes": max(p[1] for p in presses),
+                           "screen_changed": sum(p[2] for p in presses), "presses": len(presses)}
+        # Enter starts the game, which the game directory lacks: the menu
+        # comes back, and zkmenu can be left as usual.
+        step("menu after the game could not start", b"\r", zk.menu_drawn)
+        del frames["menu after the game could not start"]
 
     def repeat_pass(self, s, steps, each=False):
         """Medians over the runs of one pass (or of each step, alternating,
@@ -439,7 +497,6 @@ class Bench:
             "least_bytes": median([r[2] for r in rows]),
             "first_screen_ms": median([r[3] for r in rows]),
             "unchanged_cells_drawn": median([r[4] for r in rows]),
-            "most_writes_per_frame": max_or_none([r[5] for r in rows]),
         }
 
     # 3. Redraw after a resize.
@@ -448,11 +505,10 @@ class Bench:
         for subject in self.subjects:
             self.log(f"resize: {subject.name}")
             s, _ = self.start(subject)
-            times, sizes, writes, wrong, first = [], [], [], 0, None
+            times, sizes, wrong, first = [], [], 0, None
             for i in range(self.runs + 1):
                 cols, rows = (100, 30) if i % 2 == 0 else (80, 25)
                 s.term.resize(cols, rows)
-                s.writes_since()
                 t0 = now_ns()
                 s.program.set_size(cols, rows)
                 # Some programs answer only after a while (dialog), some at
@@ -467,7 +523,6 @@ class Bench:
                     chunks += more
                 if not ok:
                     wrong += 1
-                writes.append(s.writes_since()[0])
                 if i == 0:
                     first = (chunks[-1][0] - t0) / 1e6 if chunks else 0.0
                     continue
@@ -476,8 +531,7 @@ class Bench:
             self.finish(s)
             out[subject.name] = {"redraw_ms": median(times), "bytes": median(sizes),
                                  "slowest_ms": max(times + [first or 0.0]),
-                                 "first_resize_ms": first, "menu_missing": wrong,
-                                 "most_writes_per_frame": max_or_none(writes)}
+                                 "first_resize_ms": first, "menu_missing": wrong}
 
     # 4. The catalogue scan and the listing with many other files. Every
     # directory has a zkmenu of its own waiting at its menu; run by run,
@@ -526,7 +580,7 @@ class Bench:
     def run(self):
         started = time.time()
         try:
-            for step in (self.first_frame, self.other_terms, self.passes, self.quiet_keys,
+            for step in (self.first_frame, self.other_terms, self.passes, self.writes,
                          self.resize, self.directory):
                 try:
                     step()
@@ -614,13 +668,19 @@ def evaluate(r):
             "only changed cells drawn", ok,
             v and f"{v['unchanged_cells_drawn']:.0f} unchanged cells drawn again; least {v['least_bytes']:.0f} B, "
                   f"bytes {v['bytes'] / v['least_bytes']:.2f} x least")
-    frames = writes_per_frame(r)
+    writes = r.get("writes", {})
+    frames = writes.get("zkmenu")
     if frames:
-        most = max(frames.values())
-        add("write calls per frame (most of any frame)", f"{most:.0f}",
-            peers(lambda p: f"{p['first_frame_writes']:.0f} at the first frame"),
-            f"{WRITES_PER_FRAME} per frame", most <= WRITES_PER_FRAME,
-            ", ".join(f"{k} {v:.0f}" for k, v in frames.items()) + written_note(zk))
+        most = max(v["most_to_terminal"] for v in frames.values())
+        fewest = min(v["most_to_terminal"] for v in frames.values())
+        other = sum(v["to_other_files"] for v in frames.values())
+        add("write calls to the terminal per frame (most of any frame)", f"{most}",
+            ", ".join(f"{name} {v['first frame']['most_to_terminal']} at the first frame"
+                      for name, v in writes.items() if name != "zkmenu"),
+            f"{WRITES_PER_FRAME} per frame", most == fewest == WRITES_PER_FRAME,
+            "most of one frame: " + ", ".join(f"{k} {v['most_to_terminal']} (x{v['frames']})"
+                                              for k, v in frames.items())
+            + f"; write calls to other files in all these frames: {other}")
     quiet = r.get("quiet_keys", {})
     if quiet:
         most_bytes = max(v["most_bytes"] for v in quiet.values())
@@ -670,32 +730,6 @@ def evaluate(r):
             growth <= max(dir_growth, ls_growth),
             "the goal is met too while growth stays within ls -U's")
     return goals
-
-
-def writes_per_frame(r):
-    """zkmenu's most write calls for one frame: the first, each step of the
-    menu passes, each resize."""
-    frames = {}
-    zk = r.get("programs", {}).get("zkmenu", {})
-    if zk.get("first_frame_writes") is not None:
-        frames["first frame"] = zk["first_frame_writes"]
-    for key, v in r.get("passes", {}).items():
-        if key.startswith("zkmenu") and v.get("most_writes_per_frame") is not None:
-            frames[key[7:]] = v["most_writes_per_frame"]
-    resize = r.get("resize", {}).get("zkmenu", {})
-    if resize.get("most_writes_per_frame") is not None:
-        frames["resize"] = resize["most_writes_per_frame"]
-    return frames
-
-
-def written_note(zk):
-    """Whether every byte written went to the terminal."""
-    if not zk or zk.get("first_frame_bytes_written") is None:
-        return ""
-    written, sent = zk["first_frame_bytes_written"], zk["first_frame_bytes"]
-    if written == sent:
-        return "; every byte written went to the terminal"
-    return f"; first frame: {written:.0f} B written for {sent:.0f} B on the terminal (the rest to other files)"
 
 
 def table(r, goals):
