@@ -265,12 +265,7 @@ class Terminal:
         self.screen.printed = cells
 
     def feed(self, data: bytes):
-        text = self.held + self.decoder.decode(data)
-        tail = _OPEN_ESCAPE.search(text)
-        if tail and not _ESCAPE.match(text, tail.start()):
-            text, self.held = text[:tail.start()], text[tail.start():]
-        else:
-            self.held = ""
+        text, self.held = _split_open_escape(self.held + self.decoder.decode(data))
         self.stream.feed(_ESCAPE.sub(_keep_parseable, text))
 
     def resize(self, cols, rows):
@@ -311,6 +306,20 @@ class Terminal:
     def text(self, strip=True):
         lines = [self.row_text(y) for y in range(self.rows)]
         return [line.rstrip() for line in lines] if strip else lines
+
+
+def _split_open_escape(text):
+    """(what can be parsed now, an escape sequence still open at the end)."""
+    i = text.find("\x1b")
+    while i != -1:
+        whole = _ESCAPE.match(text, i)
+        if whole:
+            i = text.find("\x1b", whole.end())
+        elif _OPEN_ESCAPE.match(text, i):
+            return text[:i], text[i:]
+        else:
+            i = text.find("\x1b", i + 1)
+    return text, ""
 
 
 def _keep_parseable(match):

@@ -41,7 +41,7 @@ class Glyphs(unittest.TestCase):
                 self.assertEqual(term.cell(1, 0).attrs, 0)
 
     def test_an_escape_split_between_reads_is_kept_whole(self):
-        whole = b"\x1b[38;5;200mX\x1b[!pY\x1bP+q\x1b\\Z"
+        whole = b"\x1bP+q\x1b\\\x1b[38;5;200mX\x1b[!pY\x1bP+q\x1b\\Z"
         for cut in range(1, len(whole)):
             with self.subTest(cut=cut):
                 term = fed(whole[:cut], whole[cut:])
