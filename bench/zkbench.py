@@ -736,6 +736,15 @@ def table(r, goals):
     lines = [f"zkmenu benchmarks, {r['date']}: {r.get('zkmenu', '')}; pty 80x25, TERM=xterm-256color, LANG=C.UTF-8, "
              f"medians of {r['runs']} runs ({r['start_runs']} for the first frame) after a warm-up; "
              f"{r['seconds']} s", ""]
+    lines += goal_table(goals)
+    notes = [f"- {g['goal']}: {g['note']}" for g in goals if g["note"]]
+    if notes:
+        lines += ["", "Notes:"] + notes
+    return "\n".join(lines)
+
+
+def goal_table(goals):
+    """The goals as a Markdown table, its columns padded."""
     head = ("Goal", "zkmenu", "Peers", "Target", "Result")
     rows = [head] + [(g["goal"], g["zkmenu"], g["peers"], g["target"], g["result"] or "-") for g in goals]
     widths = [max(len(row[i]) for row in rows) for i in range(5)]
@@ -743,14 +752,38 @@ def table(r, goals):
     def fmt(row):
         return "| " + " | ".join(str(c).ljust(w) for c, w in zip(row, widths)) + " |"
 
-    lines.append(fmt(head))
-    lines.append("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for g, row in zip(goals, rows[1:]):
-        lines.append(fmt(row))
-    notes = [f"- {g['goal']}: {g['note']}" for g in goals if g["note"]]
-    if notes:
-        lines += ["", "Notes:"] + notes
-    return "\n".join(lines)
+    return [fmt(head), "|" + "|".join("-" * (w + 2) for w in widths) + "|"] + [fmt(row) for row in rows[1:]]
+
+
+README_SECTION = """## Benchmarks
+
+`bench/run` (about two minutes; `bench/README.md` tells how each figure is
+made) measures zkmenu beside `whiptail` and `dialog` showing the same six
+choices, and beside a static program that writes zkmenu's first frame in
+one write, in a pseudo-terminal of 80x25 (TERM=xterm-256color, and
+tmux-256color and screen for the bytes of the first frame; LANG=C.UTF-8),
+medians of {runs} runs ({start_runs} for the start) after a warm-up. It is
+not part of the test command. Measured on {date}, on the {cores}-core build
+machine (`bench/run --readme README.md` measures again and rewrites this
+section):
+
+"""
+
+
+def rewrite_readme(path, r, goals):
+    """Puts the table into the README's benchmark section, which runs from
+    its heading to the next heading or the end."""
+    with open(path) as f:
+        text = f.read()
+    start = text.index("\n## Benchmarks\n") + 1
+    end = text.find("\n## ", start + 1)
+    end = len(text) if end < 0 else end + 1
+    section = README_SECTION.format(runs=r["runs"], start_runs=r["start_runs"], date=r["date"],
+                                    cores=os.cpu_count()) + "\n".join(goal_table(goals)) + "\n"
+    if end < len(text):
+        section += "\n"
+    with open(path, "w") as f:
+        f.write(text[:start] + section + text[end:])
 
 
 def main():
@@ -766,6 +799,8 @@ def main():
     ap.add_argument("--dir-sizes", type=lambda s: [int(x) for x in s.split(",")], default=[10_000, 100_000],
                     help="numbers of other files in the directory for the listing (comma-separated)")
     ap.add_argument("--json", metavar="FILE", help="also write every figure as JSON to FILE ('-' for standard output)")
+    ap.add_argument("--readme", metavar="FILE",
+                    help="also rewrite the benchmark section of FILE (the project's README.md) with the table")
     ap.add_argument("--quiet", action="store_true", help="no progress on standard error")
     args = ap.parse_args()
     if args.runs < 1 or args.start_runs < 1:
@@ -787,6 +822,8 @@ def main():
                 f.write(text + "\n")
     for error in results.get("errors", []):
         print(f"error: {error}", file=sys.stderr)
+    if args.readme and bench.zk and not results.get("errors"):
+        rewrite_readme(args.readme, results, goals)
     failed = [g for g in goals if g["result"] == "FAIL"]
     return 1 if failed or not bench.zk or results.get("errors") else 0
 
