@@ -1,7 +1,7 @@
 # Sourced by the scripts: makes sure the Debian packages the build needs are
 # there, installing the missing ones when run as root.
 
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db python3-pyte"
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db nasm dosbox python3-pyte"
 
 zk_ensure_packages() {
   local missing=""

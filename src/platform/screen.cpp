@@ -40,6 +40,10 @@ void Screen::move_cursor(int column, int row) {
   cursor_row_ = row;
 }
 
+void Screen::set_cell(int column, int row, const Cell& cell) {
+  if (on_screen(column, row)) at(column, row) = cell;
+}
+
 void Screen::clear() {
   cells_.fill(blank_cell());
   cursor_column_ = 1;

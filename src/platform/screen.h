@@ -45,6 +45,8 @@ class Screen {
   void set_background(int colour);   // clamped to 0-7
   void set_cursor_visible(bool visible);
   void move_cursor(int column, int row);  // ignored when off the screen
+  // One cell as another program left it; ignored when off the screen.
+  void set_cell(int column, int row, const Cell& cell);
 
   // Every cell a blank in the current colours, cursor home.
   void clear();

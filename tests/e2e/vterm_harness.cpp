@@ -663,6 +663,12 @@ void Terminal::send_signal(int signal_number) {
   if (impl_->pid > 0 && !impl_->exit_status) ::kill(impl_->pid, signal_number);
 }
 
+void Terminal::hang_up() {
+  pump();
+  close_fd(impl_->master);
+  impl_->hung_up = true;
+}
+
 ::testing::AssertionResult Terminal::wait_for(const std::function<bool()>& condition,
                                               std::string_view what, Duration timeout) {
   auto deadline = SteadyClock::now() + timeout;

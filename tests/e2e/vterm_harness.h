@@ -179,6 +179,9 @@ class Terminal {
   void resize(int columns, int rows);
   // A signal to the program itself (e.g. SIGTERM, SIGHUP).
   void send_signal(int signal_number);
+  // The terminal goes away, as when its window is closed: the pty's other
+  // side is closed, and nothing more is read or shown.
+  void hang_up();
 
   // --- Waiting -------------------------------------------------------------
   ::testing::AssertionResult wait_for(const std::function<bool()>& condition,
