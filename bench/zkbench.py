@@ -231,6 +231,11 @@ def invalid_shown(term):
 
 # ----- the measurements --------------------------------------------------
 
+# The measurements by the names --steps takes, in the order they run.
+STEPS = {"start": "first_frame", "terms": "other_terms", "passes": "passes", "writes": "writes",
+         "resize": "resize", "listing": "directory"}
+
+
 class Bench:
     def __init__(self, args):
         self.args = args
@@ -580,8 +585,7 @@ class Bench:
     def run(self):
         started = time.time()
         try:
-            for step in (self.first_frame, self.other_terms, self.passes, self.writes,
-                         self.resize, self.directory):
+            for step in (getattr(self, STEPS[name]) for name in self.args.steps):
                 try:
                     step()
                 except (RuntimeError, OSError) as e:
@@ -798,6 +802,8 @@ def main():
                     help="measured runs of the first frame, which are quick (after one warm-up)")
     ap.add_argument("--dir-sizes", type=lambda s: [int(x) for x in s.split(",")], default=[10_000, 100_000],
                     help="numbers of other files in the directory for the listing (comma-separated)")
+    ap.add_argument("--steps", type=lambda s: s.split(","), default=list(STEPS),
+                    help="the measurements to make, comma-separated (all of them: " + ",".join(STEPS) + ")")
     ap.add_argument("--json", metavar="FILE", help="also write every figure as JSON to FILE ('-' for standard output)")
     ap.add_argument("--readme", metavar="FILE",
                     help="also rewrite the benchmark section of FILE (the project's README.md) with the table")
@@ -805,6 +811,10 @@ def main():
     args = ap.parse_args()
     if args.runs < 1 or args.start_runs < 1:
         ap.error("--runs and --start-runs must be at least 1")
+    unknown = [name for name in args.steps if name not in STEPS]
+    if unknown:
+        ap.error(f"--steps: no measurement {', '.join(unknown)} (there are: {', '.join(STEPS)})")
+    args.steps = [name for name in STEPS if name in args.steps]
 
     bench = Bench(args)
     if not bench.zk:
@@ -822,7 +832,7 @@ def main():
                 f.write(text + "\n")
     for error in results.get("errors", []):
         print(f"error: {error}", file=sys.stderr)
-    if args.readme and bench.zk and not results.get("errors"):
+    if args.readme and bench.zk and not results.get("errors") and len(args.steps) == len(STEPS):
         rewrite_readme(args.readme, results, goals)
     failed = [g for g in goals if g["result"] == "FAIL"]
     return 1 if failed or not bench.zk or results.get("errors") else 0
