@@ -133,11 +133,13 @@ static_assert(sizeof(ffblk) == 43);
 // Searches the current directory for ordinary files matching `pattern` (in
 // any case, "*.til"): regular files and links to them, not dot-files,
 // directories, devices or pipes, and only names that are valid DOS 8.3
-// names. Directory order. 0 when a name was found into `block`, -1 when none
-// is left. Attribute 0 is the only one used. Pattern and name compare as DOS
-// compares them, in their eight-plus-three form: a "*" fills the rest of its
-// part, so "*" alone finds only names without an extension. One search runs
-// at a time: a new findfirst ends the one before.
+// names. Directory order. The name found is in upper case, as DOS keeps
+// names; attribute, time, date and size stay zero (nothing reads them).
+// 0 when a name was found into `block`, -1 when none is left. Attribute 0
+// is the only one used. Pattern and name compare as DOS compares them, in
+// their eight-plus-three form: a "*" fills the rest of its part, so "*"
+// alone finds only names without an extension. One search runs at a time: a
+// new findfirst ends the one before.
 int findfirst(const char* pattern, ffblk* block, int attribute);
 int findnext(ffblk* block);
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_detail.h"
 #include "platform/dosbox_start.h"
 #include "platform/platform.h"
 #include "platform/program_signals.h"
+#include "platform/spawn_seam.h"
 
 namespace zk {
 
@@ -74,13 +76,14 @@ bool can_execute(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-// argv: argument 0 as given, then each further one up to an empty one.
+// argv: argument 0 as given, then each further one up to an empty one, in
+// the locale's character set, as a Linux program reads its arguments.
 std::vector<std::string> argument_list(std::string_view program,
                                        std::initializer_list<std::string_view> args) {
   std::vector<std::string> arguments;
   const std::string_view* next = args.begin();
   arguments.emplace_back(next != args.end() ? *next++ : program);
-  for (; next != args.end() && !next->empty(); ++next) arguments.emplace_back(*next);
+  for (; next != args.end() && !next->empty(); ++next) arguments.push_back(cp437_to_locale(*next));
   return arguments;
 }
 
@@ -300,6 +303,7 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
   if (!can_execute(*path)) return -1;
   std::vector<std::string> arguments = argument_list(program, args);
   dos_detail::note_program_screen_restored(false);
+  if (ProgramRunner runner = program_runner()) return runner(*path, arguments);
 
   present_screen();
   remember_start_dispositions();  // before the menu ignores anything itself

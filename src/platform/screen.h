@@ -74,7 +74,9 @@ class Screen {
   std::string row_text(int row) const;
   std::string row_foregrounds(int row) const;
   std::string row_backgrounds(int row) const;
-  // The text of `length` cells from (column, row), as UTF-8.
+  // The text of `length` cells from (column, row), as UTF-8; at most a
+  // row's 80 cells, none for a length below 1. Cells off the screen read as
+  // blanks.
   std::string text_at(int column, int row, int length) const;
 
  private:

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/file_faults.h"
 #include "screen_pictures.h"
+#include "support/case_names.h"
 #include "support/fake_platform.h"
 
 namespace zk {
@@ -223,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct VideoCase {
   std::string answer;
   std::string stored;
+  friend void PrintTo(const VideoCase& c, std::ostream* out) { *out << testing::shown(c.answer); }
 };
 
 class VideoAnswerTest : public DialogueTest, public ::testing::WithParamInterface<VideoCase> {};
@@ -522,6 +524,7 @@ struct EndedCase {
   std::string keys;
   bool interactive;
   std::string prompt_row;  // row 6 as the read left it
+  friend void PrintTo(const EndedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndedAtVideoTest : public DialogueTest, public ::testing::WithParamInterface<EndedCase> {};
@@ -627,6 +630,7 @@ TEST_F(DialogueTest, ALastLineWithoutEnterStillAnswers) {
 struct BreakCase {
   std::string keys;
   std::optional<std::string> earlier;
+  friend void PrintTo(const BreakCase& c, std::ostream* out) { *out << testing::shown(c.keys); }
 };
 
 class BrokenOffTest : public DialogueTest, public ::testing::WithParamInterface<BreakCase> {};

@@ -187,8 +187,8 @@ TEST_P(EndedDuringTheQuestions, LeavesTheEarlierFileByteForByte) {
   EXPECT_EQ(game.names(), std::vector<std::string>{config_name});
 }
 
-std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
-  switch (info.param) {
+const char* ending_text(Ending ending) {
+  switch (ending) {
     case Ending::ctrl_c: return "CtrlC";
     case Ending::sigterm: return "Sigterm";
     case Ending::sighup: return "Sighup";
@@ -196,6 +196,8 @@ std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
   }
   return "Unknown";
 }
+void PrintTo(Ending ending, std::ostream* out) { *out << ending_text(ending); }
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info) { return ending_text(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndedDuringTheQuestions,
                          ::testing::Values(Ending::ctrl_c, Ending::sigterm, Ending::sighup,
