@@ -2,8 +2,9 @@
 # there, installing the missing ones when run as root.
 
 # clang-14 and libclang-rt-14-dev: libFuzzer, for the fuzz targets in fuzz/;
-# nasm builds our DOS start program, and dosbox runs the game's DOS programs.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox"
+# nasm builds our DOS start program, and dosbox runs the game's DOS programs;
+# python3-pyte is the terminal emulator the benchmarks read screens through.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox python3-pyte"
 
 zk_ensure_packages() {
   local missing=""
