@@ -1,10 +1,13 @@
 # Sourced by bench/run and bench/menu-screen: makes sure the packages are
-# there and builds an optimised zkmenu in build-bench/ (a Release build, or
-# the build type in ZK_BENCH_BUILD_TYPE).
+# there, builds an optimised zkmenu in build-bench/ (a Release build, or the
+# build type in ZK_BENCH_BUILD_TYPE) and the benchmark's static frame writer.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/packages.sh"
 # The build's packages, and what the benchmark runs beside zkmenu.
-zk_packages="$zk_packages python3 dialog whiptail"
+zk_packages="$zk_packages python3 dialog whiptail strace"
+# Debian's own Python, which python3-pyte is installed for (a python3 found
+# first on PATH may be another).
+zk_python=/usr/bin/python3
 
 zk_build_for_bench() {
   zk_ensure_packages || return 1
@@ -17,4 +20,17 @@ zk_build_for_bench() {
     return 1
   fi
   zkmenu="$root/build-bench/src/zkmenu"
+}
+
+# The program that writes a given frame in one write, statically linked so
+# that it starts as fast as a program can (libtinfo for its --terminfo).
+zk_build_static_frame() {
+  static_frame="$root/build-bench/bench/static_frame"
+  local source="$root/bench/static_frame.cpp"
+  [ -x "$static_frame" ] && [ "$static_frame" -nt "$source" ] && return 0
+  mkdir -p "$(dirname "$static_frame")"
+  if ! g++ -std=c++20 -O2 -Wall -Wextra -Werror -static -o "$static_frame" "$source" -ltinfo; then
+    echo "bench: the static writer does not build" >&2
+    return 1
+  fi
 }

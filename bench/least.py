@@ -31,7 +31,7 @@ No alternate screen, no keypad mode and no other terminal set-up is
 counted: they draw nothing.
 """
 
-from vt import BOLD, DIM, ITALIC, UNDERLINE, BLINK, REVERSE, HIDDEN, VISIBLE_ON_BLANK
+from terminal import BOLD, DIM, ITALIC, UNDERLINE, BLINK, REVERSE, HIDDEN, VISIBLE_ON_BLANK
 
 ATTR_ON = [(BOLD, "1"), (DIM, "2"), (ITALIC, "3"), (UNDERLINE, "4"), (BLINK, "5"),
            (REVERSE, "7"), (HIDDEN, "8")]
@@ -281,7 +281,7 @@ def least_frame(after_cells, after_cursor):
 
 def least_change(before, after, pen=(None, None, 0), before_position=None):
     """Least bytes that turn the screen `before` into `after`; both are
-    (cells, cursor) snapshots of vt.Terminal, pen the colours in effect and
+    (cells, cursor) snapshots of terminal.Terminal, pen the colours in effect and
     before_position the cursor's (x, y) before, shown or not."""
     before_cells, before_cursor = before
     after_cells, after_cursor = after

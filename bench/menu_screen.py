@@ -2,7 +2,7 @@
 """Renders zkmenu's master menu as the program draws it: zkmenu runs in an
 80x25 pseudo-terminal (TERM=xterm-256color, LANG=C.UTF-8) in a game
 directory of its own, and its output is read back through the benchmark's
-terminal emulator. Writes the screen as 25 lines of text and, optionally,
+terminal emulator (pyte). Writes the screen as 25 lines of text and, optionally,
 as an SVG picture in its colours.
 """
 
@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from ptyrun import Program  # noqa: E402
-from vt import Terminal, BOLD, REVERSE  # noqa: E402
+from terminal import Terminal, BOLD, REVERSE  # noqa: E402
 import zkbench  # noqa: E402
 
 # The colours of the PC's text screen, in the terminal's (ANSI) order.
@@ -66,7 +66,8 @@ def svg(term):
            f'viewBox="0 0 {width} {height}" font-family="DejaVu Sans Mono, Consolas, monospace" '
            f'font-size="{FONT}">',
            f'<rect width="{width}" height="{height}" fill="#000000"/>']
-    for y, row in enumerate(term.grid):
+    for y in range(term.rows):
+        row = term.row(y)
         x = 0
         while x < term.cols:
             fg, bg = colours(row[x])
@@ -76,7 +77,7 @@ def svg(term):
             if bg != "#000000":
                 out.append(f'<rect x="{x * CELL_W}" y="{y * CELL_H}" width="{(end - x + 1) * CELL_W}" '
                            f'height="{CELL_H}" fill="{bg}"/>')
-            text = "".join(c.ch for c in row[x:end + 1])
+            text = "".join(c.data for c in row[x:end + 1])
             if text.strip():
                 # Each glyph gets its own cell, whatever the font's widths.
                 xs = " ".join(str(i * CELL_W) for i in range(x, end + 1))

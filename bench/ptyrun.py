@@ -21,7 +21,7 @@ def now_ns():
 class Program:
     """One run of a program on a fresh pty of its own."""
 
-    def __init__(self, argv, env, cwd=None, cols=80, rows=25):
+    def __init__(self, argv, env, cwd=None, cols=80, rows=25, output_processing=True):
         self.master, slave = os.openpty()
         self.set_size(cols, rows)
         slave_name = os.ttyname(slave)
@@ -29,6 +29,10 @@ class Program:
         # A terminal as a user's shell leaves it: cooked, echoing, CR-NL.
         attrs[0] |= termios.ICRNL
         attrs[1] |= termios.OPOST | termios.ONLCR
+        if not output_processing:
+            # Output as a full-screen program sets it for itself: bytes
+            # go out as written.
+            attrs[1] &= ~termios.OPOST
         attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
         os.close(slave)

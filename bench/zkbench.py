@@ -2,19 +2,23 @@
 """zkmenu against dialog and whiptail, side by side in one run.
 
 Every program runs in a pseudo-terminal of 80x25 with TERM=xterm-256color
-and LANG=C.UTF-8; what it sends is time-stamped as it arrives and read back
-through a small terminal emulator (vt.py).  Each figure is the median of
---runs runs after one warm-up run.  The peers show a menu of the same six
+(tmux-256color and screen too for the bytes of the first frame) and
+LANG=C.UTF-8; what it sends is time-stamped as it arrives and read back
+through pyte's terminal emulator (terminal.py).  Each figure is the median
+of --runs runs after one warm-up run.  The peers show a menu of the same six
 choices (`--menu` with our title as its text, in a box of 15x69, the size
-whiptail picks for itself).  bench/README.md tells how each figure is made.
+whiptail picks for itself); a static program that writes zkmenu's first
+frame in one write (static_frame.cpp) is the yardstick for the start.
+bench/README.md tells how each figure is made.
 
-Run it through bench/run, which builds zkmenu first.
+Run it through bench/run, which builds zkmenu first (or measures --zkmenu PATH).
 """
 
 import argparse
 import datetime
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -26,7 +30,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from ptyrun import Program, now_ns, total_bytes  # noqa: E402
-from vt import Terminal  # noqa: E402
+from terminal import Terminal  # noqa: E402
 from least import least_frame, least_change, changed_cells  # noqa: E402
 
 TITLE = "* * * Z A N D O R I K   v 3 . 3   M A S T E R   M E N U * * *"
@@ -38,9 +42,25 @@ KEY_DOWN, KEY_UP = b"\x1bOB", b"\x1bOA"
 
 # The goals, as the project has set them.
 START_VS_WHIPTAIL = 0.9
+START_VS_WRITER = 1.5
 BYTES_VS_WHIPTAIL = 0.6
+BYTES_XTERM = 922
 BYTES_VS_LEAST = 1.25
 RESIZE_MS = 5.0
+PEAK_MEMORY_BYTES = 1_500_000
+WRITES_PER_FRAME = 1
+# Terminals without background-colour erase, where every blank is sent.
+OTHER_TERMS = ("tmux-256color", "screen")
+# Keys that change no cell at the tile-set prompt (choice "1"): a control
+# character and a function key, both ignored by a line prompt.
+QUIET_KEYS = (("Ctrl-A", b"\x01"), ("F1", b"\x1bOP"))
+QUIET_KEY_WAIT_MS = 200
+# Rounds of the steps counted under strace (each step is one new screen).
+WRITE_ROUNDS = 3
+TRACED_CALLS = "trace=write,writev,pwrite64,pwritev,pwritev2"
+# A write call in strace's log (-f -y): pid, call, descriptor<file>.
+WRITE_CALL = re.compile(rb"^(\d+) +(?:write|writev|pwrite64|pwritev2?)\(\d+<([^>]*)>")
+TERMINAL_FILE = re.compile(rb"^/dev/(?:pts/\d+|tty\w*)$")
 # A pass may print over a few unchanged cells where that is cheaper than
 # moving over them; a repaint of the screen prints over hundreds.
 OVERDRAW_ALLOWANCE = 0.25
@@ -57,6 +77,10 @@ class Subject:
     """A program measured: how to start it, how to tell its menu is drawn,
     how to leave it."""
 
+    # Whether the program finds the terminal's output processing on, as a
+    # shell leaves it (full-screen programs switch it off themselves).
+    output_processing = True
+
     def __init__(self, name, argv, exit_key):
         self.name, self.argv, self.exit_key = name, argv, exit_key
 
@@ -71,16 +95,37 @@ class Zkmenu(Subject):
     def menu_drawn(self, term):
         if term.rows < 25 or term.cols < 80:
             return False
-        g = term.grid
+        glyph = lambda x, y: term.cell(x, y).data  # noqa: E731
         return (term.row_text(20)[19:22] == "-> "
-                and g[18][58].ch == "╝" and g[4][17].ch == "╔"
-                and g[23][66].ch != " " and g[23][79].ch != " "
+                and glyph(58, 18) == "╝" and glyph(17, 4) == "╔"
+                and glyph(66, 23) != " " and glyph(79, 23) != " "
                 and TITLE in term.row_text(2)
                 and term.row_text(20)[22:].strip() == "")
 
     @staticmethod
     def listing_drawn(term):
         return "*.TIL files that you have in" in term.row_text(0)
+
+    @staticmethod
+    def tile_set_prompt_drawn(term):
+        return term.row_text(0)[29:46] == "Select a tile set" and term.row_text(1)[29:32] == "-> "
+
+
+class StaticFrame(Subject):
+    """The static program that writes zkmenu's first frame in one write
+    (with terminfo loaded first, or not): its screen is zkmenu's. It does
+    nothing but that write, so it is given the terminal with output
+    processing already off, as zkmenu leaves it for its frame."""
+
+    output_processing = False
+
+    def __init__(self, path, frame_file, terminfo, zkmenu):
+        argv = [path] + (["--terminfo"] if terminfo else []) + [frame_file]
+        super().__init__("static writer + terminfo" if terminfo else "static writer", argv, b"\r")
+        self.zkmenu = zkmenu
+
+    def menu_drawn(self, term):
+        return self.zkmenu.menu_drawn(term)
 
 
 class Peer(Subject):
@@ -95,6 +140,47 @@ class Peer(Subject):
         return all(item in screen for _, item in CHOICES) and "Cancel" in screen
 
 
+class Traced(Subject):
+    """A program run under strace, which logs each of its write calls with
+    the file it went to."""
+
+    def __init__(self, subject, log):
+        argv = ["strace", "-f", "-qq", "-y", "-e", TRACED_CALLS, "-e", "signal=none", "-o", log, "--"]
+        super().__init__(subject.name, argv + subject.argv, subject.exit_key)
+        self.subject, self.log, self.read_to = subject, log, 0
+        self.output_processing = subject.output_processing
+        self.pids = set()
+
+    def menu_drawn(self, term):
+        return self.subject.menu_drawn(term)
+
+    def writes(self):
+        """Write calls since the last call: (to the terminal, to other files)."""
+        with open(self.log, "rb") as log:
+            log.seek(self.read_to)
+            text = log.read()
+        complete = text[:text.rfind(b"\n") + 1]
+        self.read_to += len(complete)
+        terminal = other = 0
+        for line in complete.splitlines():
+            call = WRITE_CALL.match(line)
+            if call:
+                self.pids.add(int(call.group(1)))
+                if TERMINAL_FILE.match(call.group(2)):
+                    terminal += 1
+                else:
+                    other += 1
+        return terminal, other
+
+    def kill_traced(self):
+        """Ends what strace traced, should strace have gone first."""
+        for pid in self.pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 # ----- one run of a program ----------------------------------------------
 
 class Session:
@@ -103,7 +189,7 @@ class Session:
     def __init__(self, subject, env, cwd, cols=80, rows=25):
         self.subject = subject
         self.term = Terminal(cols, rows)
-        self.program = Program(subject.argv, env, cwd, cols, rows)
+        self.program = Program(subject.argv, env, cwd, cols, rows, subject.output_processing)
 
     def replay(self, chunks, term=None):
         term = term or self.term
@@ -139,17 +225,16 @@ class Session:
         self.program.close()
 
 
-def copy_terminal(term):
-    clone = Terminal(term.cols, term.rows)
-    clone.__dict__.update({k: v for k, v in term.__dict__.items() if k not in ("grid", "main", "pen", "decoder")})
-    clone.grid = [[c.copy() for c in row] for row in term.grid]
-    clone.main = None if term.main is None else [[c.copy() for c in row] for row in term.main]
-    clone.pen = term.pen.copy()
-    clone.charsets = list(term.charsets)
-    return clone
+def invalid_shown(term):
+    return term.row_text(20)[22:36] == "Invalid Choice"
 
 
 # ----- the measurements --------------------------------------------------
+
+# The measurements by the names --steps takes, in the order they run.
+STEPS = {"start": "first_frame", "terms": "other_terms", "passes": "passes", "writes": "writes",
+         "resize": "resize", "listing": "directory"}
+
 
 class Bench:
     def __init__(self, args):
@@ -173,6 +258,11 @@ class Bench:
             self.zk = None
         self.peers = [Peer(name) for name in ("whiptail", "dialog") if shutil.which(name)]
         self.subjects += self.peers
+        self.writers = []
+        if self.zk and args.static_frame and os.access(args.static_frame, os.X_OK):
+            self.frame_file = os.path.join(self.workdir, "first-frame")
+            self.writers = [StaticFrame(os.path.abspath(args.static_frame), self.frame_file, terminfo, self.zk)
+                            for terminfo in (False, True)]
         self.results = {}
 
     def log(self, text):
@@ -190,8 +280,8 @@ class Bench:
             os.close(os.open(os.path.join(path, f"{i:08d}.dat"), os.O_CREAT | os.O_WRONLY, 0o644))
         return path
 
-    def start(self, subject, cwd=None):
-        s = Session(subject, self.env, cwd or self.game)
+    def start(self, subject, cwd=None, env=None):
+        s = Session(subject, env or self.env, cwd or self.game)
         chunks, ok = s.read_until_drawn(subject.menu_drawn)
         if not ok:
             s.close()
@@ -213,24 +303,34 @@ class Bench:
         p.close()
         return (got[0][0] - p.started_ns) / 1e6 if got else None
 
-    # 1. Start to the first complete menu frame; its bytes; peak memory.
-    # The programs take turns run by run, so that a machine that speeds
-    # up or slows down during the benchmark does so for all of them.
+    # 1. Start to the first complete menu frame; its bytes; peak memory. The programs take turns run by run, so that a machine
+    # that speeds up or slows down during the benchmark does so for all of
+    # them. zkmenu goes first: its warm-up run gives the static writers the
+    # bytes they send.
     def first_frame(self):
-        self.log("first frame: " + ", ".join(["harness"] + [s.name for s in self.subjects]))
+        subjects = self.subjects[:1] + self.writers + self.subjects[1:]
+        self.log("first frame: " + ", ".join(["harness"] + [s.name for s in subjects]))
         harness = []
-        figures = {s.name: {"times": [], "sizes": [], "hwm": []} for s in self.subjects}
+        figures = {s.name: {"times": [], "sizes": [], "hwm": []} for s in subjects}
         least, screen, status = {}, None, {}
+        zk_screen = None
         for i in range(self.args.start_runs + 1):
             h = self.harness_run()
             if i:
                 harness.append(h)
-            for subject in self.subjects:
+            for subject in subjects:
                 s, chunks = self.start(subject)
                 done = s.completed_at(Terminal(), chunks)
                 memory = s.program.peak_memory_kb()
                 status[subject.name] = self.finish(s)
+                if subject is self.zk:
+                    zk_screen = s.term.snapshot()
+                elif subject in self.writers and s.term.snapshot() != zk_screen:
+                    raise RuntimeError(f"{subject.name}: its screen is not zkmenu's:\n" + "\n".join(s.term.text()))
                 if i == 0:
+                    if subject is self.zk and self.writers:
+                        with open(self.frame_file, "wb") as frame:
+                            frame.write(b"".join(data for _, data in chunks))
                     continue
                 f = figures[subject.name]
                 f["times"].append((done - s.program.started_ns) / 1e6)
@@ -241,7 +341,7 @@ class Bench:
                     if subject is self.zk:
                         screen = s.term.text()
         self.results["harness_ms"] = median(harness)
-        for subject in self.subjects:
+        for subject in subjects:
             f = figures[subject.name]
             self.results.setdefault("programs", {})[subject.name] = {
                 "first_frame_ms": median(f["times"]),
@@ -252,6 +352,22 @@ class Bench:
             }
         if screen:
             self.results["zkmenu_screen"] = screen
+
+    # 1a. The bytes of the first frame on terminals without background-
+    # colour erase. The bytes do not vary from run to run: a few runs do.
+    def other_terms(self):
+        out = self.results.setdefault("other_terms", {})
+        for term in OTHER_TERMS:
+            self.log(f"first frame on TERM={term}: " + ", ".join(s.name for s in self.subjects))
+            env = dict(self.env, TERM=term)
+            sizes = {s.name: [] for s in self.subjects}
+            for i in range(min(self.runs, 5) + 1):
+                for subject in self.subjects:
+                    s, chunks = self.start(subject, env=env)
+                    self.finish(s)
+                    if i:
+                        sizes[subject.name].append(total_bytes(chunks))
+            out[term] = {name: {"first_frame_bytes": median(v)} for name, v in sizes.items()}
 
     # 2. Menu passes: only what changed should be sent.
     def pass_of(self, s, steps):
@@ -264,7 +380,7 @@ class Bench:
         for key, drawn in steps:
             before = s.term.snapshot()
             pen, position = s.term.pen_state(), s.term.position()
-            start_term = copy_terminal(s.term)
+            start_term = s.term.copy()
             s.term.printed = set()
             t0 = s.program.send(key) if key else now_ns()
             chunks, ok = s.read_until_drawn(drawn)
@@ -289,9 +405,6 @@ class Bench:
             self.log("passes: zkmenu, invalid key (2 s each)")
             s, _ = self.start(zk)
 
-            def invalid_shown(term):
-                return term.row_text(20)[22:36] == "Invalid Choice"
-
             out["zkmenu invalid key"] = self.repeat_pass(
                 s, [(b"z", invalid_shown), (None, zk.menu_drawn)])
             self.log("passes: zkmenu, \"2\" and a key")
@@ -308,6 +421,68 @@ class Bench:
             self.results.setdefault("programs", {}).setdefault(peer.name, {})[
                 "vmhwm_after_passes_kb"] = s.program.peak_memory_kb()
             self.finish(s)
+
+    # 2a. Write calls for each frame, and keys that change nothing, counted
+    # under strace: every program's first frame; zkmenu's frames of the
+    # menu passes and of resizes, then at the tile-set prompt keys that
+    # should send nothing. Tracing slows the programs: no time is taken.
+    def writes(self):
+        if not shutil.which("strace", path=self.env["PATH"]):
+            raise RuntimeError("strace is not installed: no write calls counted")
+        out = self.results.setdefault("writes", {})
+        for subject in self.subjects:
+            self.log(f"write calls: {subject.name}, under strace")
+            traced = Traced(subject, os.path.join(self.workdir, f"{subject.name}.strace"))
+            try:
+                s, _ = self.start(traced)
+                frames = {"first frame": [traced.writes()]}
+                if subject is self.zk:
+                    self.zkmenu_frames(s, traced, frames)
+                self.finish(s)
+            finally:
+                traced.kill_traced()
+            out[subject.name] = {step: {"most_to_terminal": max(w[0] for w in counts),
+                                        "to_other_files": sum(w[1] for w in counts), "frames": len(counts)}
+                                 for step, counts in frames.items()}
+
+    def zkmenu_frames(self, s, traced, frames):
+        zk = self.zk
+
+        def step(name, key, drawn):
+            if key:
+                s.program.send(key)
+            _, ok = s.read_until_drawn(drawn)
+            if not ok:
+                raise RuntimeError(f"zkmenu under strace: no screen for {name}:\n" + "\n".join(s.term.text()))
+            frames.setdefault(name, []).append(traced.writes())
+
+        for _ in range(WRITE_ROUNDS):
+            step("invalid key", b"z", invalid_shown)
+            step("menu after the pause", None, zk.menu_drawn)
+            step("listing", b"2", Zkmenu.listing_drawn)
+            step("menu after the listing", b" ", zk.menu_drawn)
+        for _ in range(WRITE_ROUNDS):
+            for cols, rows in ((100, 30), (80, 25)):
+                s.term.resize(cols, rows)
+                s.program.set_size(cols, rows)
+                s.replay(s.program.read_quiet(250, 2000, first_timeout_ms=1000))
+                frames.setdefault(f"resize to {cols}x{rows}", []).append(traced.writes())
+        step("tile-set prompt", b"1", Zkmenu.tile_set_prompt_drawn)
+        quiet = self.results.setdefault("quiet_keys", {})
+        for name, key in QUIET_KEYS:
+            presses = []
+            for _ in range(WRITE_ROUNDS):
+                before = s.term.snapshot()
+                s.program.send(key)
+                chunks = s.program.read_quiet(QUIET_KEY_WAIT_MS, 2000, first_timeout_ms=QUIET_KEY_WAIT_MS)
+                s.replay(chunks)
+                presses.append((total_bytes(chunks), traced.writes()[0], s.term.snapshot() != before))
+            quiet[name] = {"most_bytes": max(p[0] for p in presses), "most_writes": max(p[1] for p in presses),
+                           "screen_changed": sum(p[2] for p in presses), "presses": len(presses)}
+        # Enter starts the game, which the game directory lacks: the menu
+        # comes back, and zkmenu can be left as usual.
+        step("menu after the game could not start", b"\r", zk.menu_drawn)
+        del frames["menu after the game could not start"]
 
     def repeat_pass(self, s, steps, each=False):
         """Medians over the runs of one pass (or of each step, alternating,
@@ -410,7 +585,7 @@ class Bench:
     def run(self):
         started = time.time()
         try:
-            for step in (self.first_frame, self.passes, self.resize, self.directory):
+            for step in (getattr(self, STEPS[name]) for name in self.args.steps):
                 try:
                     step()
                 except (RuntimeError, OSError) as e:
@@ -423,6 +598,7 @@ class Bench:
         self.results["date"] = datetime.date.today().isoformat()
         self.results["runs"] = self.runs
         self.results["start_runs"] = self.args.start_runs
+        self.results["zkmenu"] = self.args.zkmenu
         return self.results
 
 
@@ -433,8 +609,8 @@ def evaluate(r):
     zkmenu was not measured or the figure is only reported)."""
     goals = []
     progs = r.get("programs", {})
-    zk, wt, dl = (progs.get(name) if "first_frame_ms" in progs.get(name, {}) else None
-                  for name in ("zkmenu", "whiptail", "dialog"))
+    zk, wt, dl, fw, fwt = (progs.get(name) if "first_frame_ms" in progs.get(name, {}) else None
+                           for name in ("zkmenu", "whiptail", "dialog", "static writer", "static writer + terminfo"))
     harness = r.get("harness_ms") or 0.0
 
     def net(p):
@@ -454,10 +630,21 @@ def evaluate(r):
             zk and f"{net(zk):.2f}", peers(lambda p: f"{net(p):.2f}"),
             f"<= {START_VS_WHIPTAIL} x whiptail", None if q is None else q <= START_VS_WHIPTAIL,
             zk and f"ratio {q:.2f}; raw {zk['first_frame_ms']:.2f} ms, harness {harness:.2f} ms")
+    if zk and fw:
+        q = zk["first_frame_ms"] / fw["first_frame_ms"]
+        q_terminfo = zk["first_frame_ms"] / fwt["first_frame_ms"] if fwt else None
+        add("start to first complete frame against a static program writing the same bytes (ms)",
+            f"{zk['first_frame_ms']:.2f}",
+            peers(lambda p: f"{p['first_frame_ms']:.2f}", (("static writer", fw), ("with terminfo", fwt))),
+            f"<= {START_VS_WRITER} x static writer", q <= START_VS_WRITER,
+            f"ratio {q:.2f}" + (f"; against the writer that loads terminfo first {q_terminfo:.2f}"
+                                 if q_terminfo else "") + "; spawn to frame, the harness's share included")
+    if wt:
         q = zk["first_frame_bytes"] / wt["first_frame_bytes"] if zk else None
-        add("bytes sent for the first frame", zk and f"{zk['first_frame_bytes']:.0f}",
+        add("bytes sent for the first frame, xterm-256color", zk and f"{zk['first_frame_bytes']:.0f}",
             peers(lambda p: f"{p['first_frame_bytes']:.0f}"),
-            f"<= {BYTES_VS_WHIPTAIL} x whiptail", None if q is None else q <= BYTES_VS_WHIPTAIL,
+            f"<= {BYTES_XTERM} and <= {BYTES_VS_WHIPTAIL} x whiptail",
+            None if q is None else q <= BYTES_VS_WHIPTAIL and zk["first_frame_bytes"] <= BYTES_XTERM,
             zk and f"ratio {q:.2f}")
         q = zk["first_frame_bytes"] / zk["first_frame_least_bytes"] if zk else None
         add("first frame: bytes / least that draws it",
@@ -465,6 +652,13 @@ def evaluate(r):
             peers(lambda p: f"{p['first_frame_bytes']:.0f} / {p['first_frame_least_bytes']}"),
             f"<= {BYTES_VS_LEAST} x least", None if q is None else q <= BYTES_VS_LEAST,
             zk and f"ratio {q:.2f}")
+    for term, figures in r.get("other_terms", {}).items():
+        ours, theirs = (figures.get(name, {}).get("first_frame_bytes") for name in ("zkmenu", "whiptail"))
+        q = ours / theirs if ours is not None and theirs else None
+        add(f"bytes sent for the first frame, {term}", ours and f"{ours:.0f}",
+            ", ".join(f"{name} {v['first_frame_bytes']:.0f}" for name, v in figures.items() if name != "zkmenu"),
+            f"<= {BYTES_VS_WHIPTAIL} x whiptail", None if q is None else q <= BYTES_VS_WHIPTAIL,
+            "" if q is None else f"ratio {q:.2f}")
     passes = r.get("passes", {})
     peer_passes = ", ".join(
         f"{k.split()[0]} {v['bytes']:.0f} B / {v['changed_cells']:.0f} cells"
@@ -478,6 +672,31 @@ def evaluate(r):
             "only changed cells drawn", ok,
             v and f"{v['unchanged_cells_drawn']:.0f} unchanged cells drawn again; least {v['least_bytes']:.0f} B, "
                   f"bytes {v['bytes'] / v['least_bytes']:.2f} x least")
+    writes = r.get("writes", {})
+    frames = writes.get("zkmenu")
+    if frames:
+        most = max(v["most_to_terminal"] for v in frames.values())
+        fewest = min(v["most_to_terminal"] for v in frames.values())
+        other = sum(v["to_other_files"] for v in frames.values())
+        add("write calls to the terminal per frame (most of any frame)", f"{most}",
+            ", ".join(f"{name} {v['first frame']['most_to_terminal']} at the first frame"
+                      for name, v in writes.items() if name != "zkmenu"),
+            f"{WRITES_PER_FRAME} per frame", most == fewest == WRITES_PER_FRAME,
+            "most of one frame: " + ", ".join(f"{k} {v['most_to_terminal']} (x{v['frames']})"
+                                              for k, v in frames.items())
+            + f"; write calls to other files in all these frames: {other}")
+    quiet = r.get("quiet_keys", {})
+    if quiet:
+        most_bytes = max(v["most_bytes"] for v in quiet.values())
+        most_writes = max(v["most_writes"] or 0 for v in quiet.values())
+        changed = sum(v["screen_changed"] for v in quiet.values())
+        add("a key that changes nothing: bytes / write calls (most of any press)",
+            f"{most_bytes} B / {most_writes}", "", "nothing sent",
+            most_bytes == 0 and most_writes == 0 and not changed,
+            "at the tile-set prompt: " + ", ".join(
+                f"{name} x{v['presses']}: at most {v['most_bytes']} B, {v['most_writes']} writes"
+                + (f", screen changed {v['screen_changed']} times" if v["screen_changed"] else "")
+                for name, v in quiet.items()))
     rs = r.get("resize", {})
     v = rs.get("zkmenu")
     slowest = ", ".join(f"{k} {x['slowest_ms']:.2f} ms" for k, x in rs.items())
@@ -487,9 +706,15 @@ def evaluate(r):
         (f"slowest of all resizes, the warm-up included: {slowest}" if rs else "")
         + ("" if not v or not v["menu_missing"] else f"; menu incomplete after {v['menu_missing']} resizes"))
     if wt:
-        add("peak memory VmHWM (kB)", zk and f"{zk['vmhwm_kb']:.0f}", peers(lambda p: f"{p['vmhwm_kb']:.0f}"),
-            "<= whiptail", None if not zk else zk["vmhwm_kb"] <= wt["vmhwm_kb"],
-            "after their menu passes: " + ", ".join(
+        def megabytes(p):
+            return f"{p['vmhwm_kb'] * 1024 / 1e6:.2f}"
+
+        add("peak memory VmHWM (MB)", zk and megabytes(zk),
+            peers(megabytes, (("whiptail", wt), ("dialog", dl), ("static writer", fw), ("with terminfo", fwt))),
+            f"<= {PEAK_MEMORY_BYTES / 1e6:g} MB and <= whiptail",
+            None if not zk else zk["vmhwm_kb"] * 1024 <= PEAK_MEMORY_BYTES and zk["vmhwm_kb"] <= wt["vmhwm_kb"],
+            "in kB: " + ", ".join(f"{name} {p['vmhwm_kb']:.0f}" for name, p in progs.items() if p.get("vmhwm_kb"))
+            + f" (the goal: {PEAK_MEMORY_BYTES // 1024} kB); after their menu passes: " + ", ".join(
                 f"{name} {p['vmhwm_after_passes_kb']} kB" for name, p in progs.items()
                 if p.get("vmhwm_after_passes_kb")))
     dr = r.get("directory", {})
@@ -512,9 +737,18 @@ def evaluate(r):
 
 
 def table(r, goals):
-    lines = [f"zkmenu benchmarks, {r['date']}: pty 80x25, TERM=xterm-256color, LANG=C.UTF-8, "
+    lines = [f"zkmenu benchmarks, {r['date']}: {r.get('zkmenu', '')}; pty 80x25, TERM=xterm-256color, LANG=C.UTF-8, "
              f"medians of {r['runs']} runs ({r['start_runs']} for the first frame) after a warm-up; "
              f"{r['seconds']} s", ""]
+    lines += goal_table(goals)
+    notes = [f"- {g['goal']}: {g['note']}" for g in goals if g["note"]]
+    if notes:
+        lines += ["", "Notes:"] + notes
+    return "\n".join(lines)
+
+
+def goal_table(goals):
+    """The goals as a Markdown table, its columns padded."""
     head = ("Goal", "zkmenu", "Peers", "Target", "Result")
     rows = [head] + [(g["goal"], g["zkmenu"], g["peers"], g["target"], g["result"] or "-") for g in goals]
     widths = [max(len(row[i]) for row in rows) for i in range(5)]
@@ -522,14 +756,38 @@ def table(r, goals):
     def fmt(row):
         return "| " + " | ".join(str(c).ljust(w) for c, w in zip(row, widths)) + " |"
 
-    lines.append(fmt(head))
-    lines.append("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for g, row in zip(goals, rows[1:]):
-        lines.append(fmt(row))
-    notes = [f"- {g['goal']}: {g['note']}" for g in goals if g["note"]]
-    if notes:
-        lines += ["", "Notes:"] + notes
-    return "\n".join(lines)
+    return [fmt(head), "|" + "|".join("-" * (w + 2) for w in widths) + "|"] + [fmt(row) for row in rows[1:]]
+
+
+README_SECTION = """## Benchmarks
+
+`bench/run` (about two minutes; `bench/README.md` tells how each figure is
+made) measures zkmenu beside `whiptail` and `dialog` showing the same six
+choices, and beside a static program that writes zkmenu's first frame in
+one write, in a pseudo-terminal of 80x25 (TERM=xterm-256color, and
+tmux-256color and screen for the bytes of the first frame; LANG=C.UTF-8),
+medians of {runs} runs ({start_runs} for the start) after a warm-up. It is
+not part of the test command. Measured on {date}, on the {cores}-core build
+machine (`bench/run --readme README.md` measures again and rewrites this
+section):
+
+"""
+
+
+def rewrite_readme(path, r, goals):
+    """Puts the table into the README's benchmark section, which runs from
+    its heading to the next heading or the end."""
+    with open(path) as f:
+        text = f.read()
+    start = text.index("\n## Benchmarks\n") + 1
+    end = text.find("\n## ", start + 1)
+    end = len(text) if end < 0 else end + 1
+    section = README_SECTION.format(runs=r["runs"], start_runs=r["start_runs"], date=r["date"],
+                                    cores=os.cpu_count()) + "\n".join(goal_table(goals)) + "\n"
+    if end < len(text):
+        section += "\n"
+    with open(path, "w") as f:
+        f.write(text[:start] + section + text[end:])
 
 
 def main():
@@ -537,16 +795,26 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--zkmenu", default=os.environ.get("ZKMENU", os.path.join(here, "..", "build-bench", "src", "zkmenu")),
                     help="the zkmenu program to measure")
+    ap.add_argument("--static-frame", default=os.path.join(here, "..", "build-bench", "bench", "static_frame"),
+                    help="the static program that writes a frame in one write (bench/static_frame.cpp)")
     ap.add_argument("--runs", type=int, default=20, help="measured runs of each figure (after one warm-up)")
     ap.add_argument("--start-runs", type=int, default=60,
                     help="measured runs of the first frame, which are quick (after one warm-up)")
     ap.add_argument("--dir-sizes", type=lambda s: [int(x) for x in s.split(",")], default=[10_000, 100_000],
                     help="numbers of other files in the directory for the listing (comma-separated)")
+    ap.add_argument("--steps", type=lambda s: s.split(","), default=list(STEPS),
+                    help="the measurements to make, comma-separated (all of them: " + ",".join(STEPS) + ")")
     ap.add_argument("--json", metavar="FILE", help="also write every figure as JSON to FILE ('-' for standard output)")
+    ap.add_argument("--readme", metavar="FILE",
+                    help="also rewrite the benchmark section of FILE (the project's README.md) with the table")
     ap.add_argument("--quiet", action="store_true", help="no progress on standard error")
     args = ap.parse_args()
     if args.runs < 1 or args.start_runs < 1:
         ap.error("--runs and --start-runs must be at least 1")
+    unknown = [name for name in args.steps if name not in STEPS]
+    if unknown:
+        ap.error(f"--steps: no measurement {', '.join(unknown)} (there are: {', '.join(STEPS)})")
+    args.steps = [name for name in STEPS if name in args.steps]
 
     bench = Bench(args)
     if not bench.zk:
@@ -564,6 +832,8 @@ def main():
                 f.write(text + "\n")
     for error in results.get("errors", []):
         print(f"error: {error}", file=sys.stderr)
+    if args.readme and bench.zk and not results.get("errors") and len(args.steps) == len(STEPS):
+        rewrite_readme(args.readme, results, goals)
     failed = [g for g in goals if g["result"] == "FAIL"]
     return 1 if failed or not bench.zk or results.get("errors") else 0
 

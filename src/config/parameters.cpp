@@ -103,34 +103,48 @@ std::optional<std::string_view> read_video_option() {
   }
 }
 
-// Once input has ended, every later answer is one without a word.
-std::string read_answer() { return held_answer(gets().value_or("")); }
-
-std::string ask(const Question& question) {
+// What one question adds to the option text; nullopt when no line came
+// because input has ended.
+std::optional<std::string> ask(const Question& question) {
   put_text(question.option->question);
   put_text(question.hint);
   put_text(question.prompt);
   if (question.shows_colour_list) colorlist();
   if (question.answer_row != 0) gotoxy(answer_column, question.answer_row);
-  return option_text(*question.option, read_answer()).value_or("");
+  std::optional<std::string> line = gets();
+  if (!line) return std::nullopt;
+  return option_text(*question.option, held_answer(*line)).value_or("");
+}
+
+// The whole option text, or nullopt when input ended before the last
+// question was answered by a line (an empty line is an answer).
+std::optional<std::string> read_option_text() {
+  std::optional<std::string_view> video = read_video_option();
+  if (!video) return std::nullopt;
+  std::string text(*video);
+  for (const Question& question : questions) {
+    std::optional<std::string> part = ask(question);
+    if (!part) return std::nullopt;
+    text += *part;
+  }
+  return text;
 }
 
 }  // namespace
 
 // The earlier configuration stays whole until every question is answered:
-// the options are collected here and replace the file in one step at the
-// end, so breaking off the dialogue loses nothing.
+// the options are collected here and written in one go at the end. A
+// dialogue that is broken off, or whose input ends before the last answer,
+// writes nothing: the user never confirmed a file with the later options
+// missing.
 int parameters() {
   clrscr();
   put_text("CONFIGURATION MENU\r\n\n");
   stop_unless_file_can_be_written();
 
-  std::optional<std::string_view> video = read_video_option();
-  if (!video) return 0;
-  std::string option_text_so_far(*video);
-  for (const Question& question : questions) option_text_so_far += ask(question);
-
-  if (!replace_file(config_file_name, option_text_so_far)) {
+  std::optional<std::string> text = read_option_text();
+  if (!text) return 0;
+  if (!replace_file(config_file_name, *text)) {
     show_file_error("ERROR: Cannot write ZKMENU.CFG File");
   }
   return 0;

@@ -1,6 +1,9 @@
 #include "platform/cp437.h"
 
+#include <langinfo.h>
+
 #include <array>
+#include <cctype>
 
 namespace zk {
 
@@ -99,8 +102,29 @@ std::optional<Decoded> decode_utf8(std::string_view text, std::size_t at) {
     character = (character << 6) | (byte(at + i) & 0x3F);
   }
   constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (character < shortest[length] || character > 0x10FFFF) return std::nullopt;
+  bool surrogate = character >= 0xD800 && character <= 0xDFFF;
+  if (character < shortest[length] || character > 0x10FFFF || surrogate) return std::nullopt;
   return Decoded{character, length};
+}
+
+// How many bytes the character that `lead` starts takes; 0 for a byte
+// that starts none.
+std::size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+bool is_utf8_codeset(const char* codeset) {
+  std::string letters;
+  for (const char* c = codeset; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+  }
+  return letters == "utf8";
 }
 
 }  // namespace
@@ -120,6 +144,62 @@ std::string utf8_to_cp437(std::string_view text) {
     at += decoded->length;
   }
   return shown;
+}
+
+bool locale_is_utf8() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  return codeset != nullptr && is_utf8_codeset(codeset);
+}
+
+std::string cp437_to_locale(std::string_view text) {
+  if (!locale_is_utf8()) return std::string(text);
+  std::string converted;
+  converted.reserve(text.size());
+  for (char byte : text) {
+    auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x7F) {
+      converted += byte;
+    } else {
+      append_utf8(converted, cp437_to_unicode(code));
+    }
+  }
+  return converted;
+}
+
+// A character is taken once all its bytes are in; a byte that cannot belong
+// to it shows at once that the bytes before are no character, and each of
+// them is then one "?" (the byte itself may start the next one).
+std::string LocaleTextReader::feed(std::uint8_t byte) {
+  if (!utf8_) return std::string(1, static_cast<char>(byte));
+  std::string out;
+  pending_ += static_cast<char>(byte);
+  while (!pending_.empty()) {
+    auto lead = static_cast<unsigned char>(pending_[0]);
+    std::size_t length = utf8_length(lead);
+    bool broken = length == 0;
+    for (std::size_t i = 1; !broken && i < pending_.size() && i < length; ++i) {
+      broken = !is_continuation(static_cast<unsigned char>(pending_[i]));
+    }
+    if (!broken && pending_.size() < length) break;  // more to come
+    std::optional<Decoded> decoded = broken ? std::nullopt : decode_utf8(pending_, 0);
+    if (!decoded) {
+      out += '?';
+      pending_.erase(0, 1);
+      continue;
+    }
+    std::optional<std::uint8_t> code =
+        decoded->character < 0x80 ? static_cast<std::uint8_t>(decoded->character)
+                                  : unicode_to_cp437(decoded->character);
+    out += code ? static_cast<char>(*code) : '?';
+    pending_.erase(0, decoded->length);
+  }
+  return out;
+}
+
+std::string LocaleTextReader::finish() {
+  std::string out(pending_.size(), '?');
+  pending_.clear();
+  return out;
 }
 
 char cp437_to_ascii(std::uint8_t byte) {

@@ -21,8 +21,47 @@ char cp437_to_ascii(std::uint8_t byte);
 void append_utf8(std::string& out, char32_t character);
 
 // UTF-8 text (a Linux file name, say) as the console shows it: each
-// character as its code-page-437 byte, "?" for one that has none, for a
-// control character, and for bytes that are not UTF-8.
+// character as its code-page-437 byte, "?" for one that has none and for a
+// control character. Bytes that are not UTF-8 (a stray continuation byte, a
+// character cut short, an overlong form, an encoded surrogate) give one "?"
+// each.
 std::string utf8_to_cp437(std::string_view text);
+
+// ---- Text between the menu and Linux -----------------------------------------
+
+// Whether the locale's character set (LC_CTYPE, as the program took it from
+// the environment) is UTF-8.
+bool locale_is_utf8();
+
+// Code-page-437 text (typed, or stored in zkmenu.cfg) as a Linux program
+// wants it: in the locale's character set. In a UTF-8 locale each byte from
+// 127 up becomes the UTF-8 of its glyph, so "\x81" (ü) reaches the program
+// as c3 bc and 127 as "⌂"; the bytes below 127 are ASCII, and a control byte
+// (a tab typed into a name, say) stays itself, not its glyph. In any other
+// locale the text is passed as it stands: there the terminal's bytes come in
+// as they are (nothing decodes them), so what was typed is already in the
+// locale's own set, and converting it would change the user's characters.
+std::string cp437_to_locale(std::string_view text);
+
+// Reads text in the locale's character set a byte at a time, as redirected
+// input comes, giving the code-page-437 bytes the menu keeps. In a UTF-8
+// locale a character comes out once it is complete: as its byte, or "?"
+// when code page 437 has none; ASCII bytes, control bytes among them, come
+// out as they are; a byte that is not UTF-8 comes out as one "?". In any
+// other locale every byte comes out as it is.
+class LocaleTextReader {
+ public:
+  LocaleTextReader() : LocaleTextReader(locale_is_utf8()) {}
+  explicit LocaleTextReader(bool utf8) : utf8_(utf8) {}
+
+  // The bytes that `byte` completes; nothing while a character is unfinished.
+  std::string feed(std::uint8_t byte);
+  // The text ends: an unfinished character gives one "?" per byte.
+  std::string finish();
+
+ private:
+  bool utf8_;
+  std::string pending_;  // the start of a character not yet complete
+};
 
 }  // namespace zk

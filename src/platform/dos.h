@@ -94,16 +94,25 @@ std::string fread(TextFile& file, std::size_t max_chars);
 void fclose(TextFile& file);
 
 // Whether `dos_name` in the current directory could be written, found out
-// without changing anything on disk: an existing file opens for writing
-// (without being emptied); for a missing one, the directory lets a file be
-// created.
+// without changing anything on disk (the kernel's permission check, no
+// probe file): an existing ordinary file the program may write, or, for a
+// missing one, a directory that lets a file be created. A symbolic link
+// counts as the file it points at, also when that does not exist yet.
 bool can_write_file(std::string_view dos_name);
 
-// Replaces `dos_name` whole with `bytes`, so that an interruption at any
-// moment leaves either the old file or the new one: the bytes go to a
-// temporary file beside it, are flushed to disk, and the temporary file is
-// renamed over the old one, which keeps its permissions. False when any step
-// fails; the old file is then as it was and no temporary file is left.
+// Replaces `dos_name` whole with `bytes`; a symbolic link stays a link and
+// the file it points at is written (made, when it does not exist yet). The
+// file stays what it was: owner, group, permissions, access lists, extended
+// attributes and hard links. Where a new file can keep all of that (the
+// directory takes one, this user may give it the old owner and group, the
+// file has one name and no extended attributes), the bytes go to a new file
+// beside it, are flushed to disk and renamed over the old one, so that an
+// interruption at any moment leaves the old file or the new one. That new
+// file has no name until the rename (on file systems without unnamed files,
+// a hidden one that a killed save leaves and the next save removes).
+// Otherwise the file itself is emptied, written and flushed. False when the
+// file may not be written or a step fails; after a replacement the old file
+// is then as it was, after a rewrite in place it may hold less than `bytes`.
 bool replace_file(std::string_view dos_name, std::string_view bytes);
 
 // ---- Directory search -----------------------------------------------------
@@ -124,11 +133,13 @@ static_assert(sizeof(ffblk) == 43);
 // Searches the current directory for ordinary files matching `pattern` (in
 // any case, "*.til"): regular files and links to them, not dot-files,
 // directories, devices or pipes, and only names that are valid DOS 8.3
-// names. Directory order. 0 when a name was found into `block`, -1 when none
-// is left. Attribute 0 is the only one used. Pattern and name compare as DOS
-// compares them, in their eight-plus-three form: a "*" fills the rest of its
-// part, so "*" alone finds only names without an extension. One search runs
-// at a time: a new findfirst ends the one before.
+// names. Directory order. The name found is in upper case, as DOS keeps
+// names; attribute, time, date and size stay zero (nothing reads them).
+// 0 when a name was found into `block`, -1 when none is left. Attribute 0
+// is the only one used. Pattern and name compare as DOS compares them, in
+// their eight-plus-three form: a "*" fills the rest of its part, so "*"
+// alone finds only names without an extension. One search runs at a time: a
+// new findfirst ends the one before.
 int findfirst(const char* pattern, ffblk* block, int attribute);
 int findnext(ffblk* block);
 

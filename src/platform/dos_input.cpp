@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_detail.h"
 #include "platform/platform.h"
@@ -23,7 +24,10 @@ constexpr int key_line_feed = 10;
 constexpr int key_enter = 13;
 constexpr int key_ctrl_z = 26;
 constexpr int key_escape = 27;
-constexpr int key_delete = 127;
+// The DEL byte as a terminal or a file sends it. The terminal's Delete
+// reaches the editor as Backspace (the key decoder makes it 8), so a 127
+// from the keyboard is the glyph "⌂" typed as a character.
+constexpr int delete_byte = 127;
 
 // The status of a program broken off with Ctrl-C, as a shell reports it.
 constexpr int break_status = 130;
@@ -105,11 +109,10 @@ std::optional<std::string> cut_off_line(Screen& screen, const std::string& line)
   return last_line(line);
 }
 
-// A byte that goes into the line as a character: everything but the control
-// bytes, and tab, which callers scan as white space between words.
-bool is_line_character(int byte) {
-  return byte == key_tab || (byte >= ' ' && byte != key_delete);
-}
+// A code that goes into the line as a character: everything but the control
+// codes, and tab, which callers scan as white space between words. 127 is
+// "⌂", code page 437's glyph.
+bool is_line_character(int code) { return code == key_tab || code >= ' '; }
 
 // ---- A person at the keyboard ---------------------------------------------------
 
@@ -129,7 +132,6 @@ std::optional<std::string> edit_line() {
         next_row(screen);
         return line;
       case key_backspace:
-      case key_delete:
         if (!line.empty()) {
           line.pop_back();
           echo.erase(line.size());
@@ -162,23 +164,36 @@ std::optional<std::string> edit_line() {
 
 // ---- Redirected input -------------------------------------------------------------
 
-// The line as it stands in the input, up to its line feed; shown as if typed
-// so that the screens look the same either way. Past the room DOS has, the
-// rest of the line is read and dropped.
+// A byte of redirected input that is no text: a control byte other than
+// tab, and DEL, which is a control byte in every locale's character set.
+bool is_control_byte(int byte) { return (byte < ' ' && byte != key_tab) || byte == delete_byte; }
+
+// The line as it stands in the input, up to its line feed, read in the
+// locale's character set into the menu's code page 437 (so a name given in
+// UTF-8 reaches a program as it was given); shown as if typed, so that the
+// screens look the same either way. Control bytes are dropped. Past the room
+// DOS has, the rest of the line is read and dropped.
 std::optional<std::string> read_redirected_line() {
   Screen& screen = platform().screen;
   LineEcho echo(screen);
+  LocaleTextReader reader;
   std::string line;
+  auto take = [&](const std::string& text) {
+    for (char character : text) {
+      if (line.size() >= dos_line_limit) return;
+      line += character;
+      echo.show(static_cast<std::uint8_t>(character));
+    }
+  };
   for (;;) {
     int byte = getch();
+    if (byte == key_ctrl_z || byte == key_line_feed || is_control_byte(byte)) take(reader.finish());
     if (byte == key_ctrl_z) return cut_off_line(screen, line);  // also when input ran out
     if (byte == key_line_feed) {
       next_row(screen);
       return line;
     }
-    if (!is_line_character(byte) || line.size() >= dos_line_limit) continue;
-    line += static_cast<char>(byte);
-    echo.show(static_cast<std::uint8_t>(byte));
+    if (!is_control_byte(byte)) take(reader.feed(static_cast<std::uint8_t>(byte)));
   }
 }
 

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_detail.h"
+#include "platform/dosbox_start.h"
 #include "platform/platform.h"
 #include "platform/program_signals.h"
+#include "platform/spawn_seam.h"
 
 namespace zk {
 
@@ -54,27 +57,33 @@ constexpr int exec_failed_status = 127;
 constexpr int normal_ending = 0;
 constexpr int broken_off_ending = 1;
 
-// The program file: in the current directory only, in any case, and one
-// that can be run. Looked at before anything starts, so that a missing or
-// unrunnable program gives -1 without touching the terminal.
-std::optional<std::string> program_path(std::string_view program) {
+// The program file: in the current directory only, in any case. Looked at
+// before anything starts, so that a missing program gives -1 without
+// touching the terminal.
+std::optional<std::string> program_file(std::string_view program) {
   if (!dos_detail::is_plain_name(program)) return std::nullopt;
   std::string path = "./" + resolve_dos_name(program);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  // Root may run anything with some execute bit; access() alone says yes
-  // to root for a file with none.
-  if ((status.st_mode & 0111) == 0 || ::access(path.c_str(), X_OK) != 0) return std::nullopt;
   return path;
 }
 
-// argv: argument 0 as given, then each further one up to an empty one.
+// Root may run anything with some execute bit; access() alone says yes to
+// root for a file with none.
+bool can_execute(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// argv: argument 0 as given, then each further one up to an empty one, in
+// the locale's character set, as a Linux program reads its arguments.
 std::vector<std::string> argument_list(std::string_view program,
                                        std::initializer_list<std::string_view> args) {
   std::vector<std::string> arguments;
   const std::string_view* next = args.begin();
   arguments.emplace_back(next != args.end() ? *next++ : program);
-  for (; next != args.end() && !next->empty(); ++next) arguments.emplace_back(*next);
+  for (; next != args.end() && !next->empty(); ++next) arguments.push_back(cp437_to_locale(*next));
   return arguments;
 }
 
@@ -281,10 +290,20 @@ void follow_program_cursor() {
 
 int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args) {
   if (mode != P_WAIT) return -1;
-  std::optional<std::string> path = program_path(program);
+  std::optional<std::string> path = program_file(program);
   if (!path) return -1;
+  // A DOS program copied from a PC usually has no execute bit, and needs
+  // none: DOSBox runs it.
+  switch (dos_detail::program_format(*path)) {
+    case dos_detail::ProgramFormat::dos:
+      return dos_detail::run_dos_program(program, dos_detail::dos_command_tail(args));
+    case dos_detail::ProgramFormat::unloadable: return -1;
+    case dos_detail::ProgramFormat::native: break;
+  }
+  if (!can_execute(*path)) return -1;
   std::vector<std::string> arguments = argument_list(program, args);
   dos_detail::note_program_screen_restored(false);
+  if (ProgramRunner runner = program_runner()) return runner(*path, arguments);
 
   present_screen();
   remember_start_dispositions();  // before the menu ignores anything itself

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
+#include <cstddef>
 #include <cstring>
-#include <ctime>
 
 #include "platform/dos.h"
 #include "platform/dos_detail.h"
@@ -19,7 +18,6 @@ namespace {
 
 using dos_detail::ascii_upper;
 
-constexpr std::uint8_t archive_attribute = 0x20;
 constexpr std::size_t base_length = 8;
 constexpr std::size_t extension_length = 3;
 
@@ -83,37 +81,16 @@ bool is_dos_name(std::string_view name) {
 
 // ---- The record of a file found ------------------------------------------------
 
-struct DosStamp {
-  int year, month, day, hour, minute, second;
-};
-
-// DOS dates start in 1980 and end in 2107; a time outside is held at the
-// nearest end.
-DosStamp local_stamp(std::time_t when) {
-  std::tm local{};
-  if (::localtime_r(&when, &local) == nullptr) return {1980, 1, 1, 0, 0, 0};
-  int year = local.tm_year + 1900;
-  if (year < 1980) return {1980, 1, 1, 0, 0, 0};
-  if (year > 2107) return {2107, 12, 31, 23, 59, 58};
-  return {year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-}
-
-// Packed as DOS packs them: the time in two-second steps.
-void set_dos_time(ffblk& block, std::time_t when) {
-  DosStamp stamp = local_stamp(when);
-  block.ff_ftime = static_cast<std::uint16_t>((stamp.hour << 11) | (stamp.minute << 5) |
-                                              (std::min(stamp.second, 59) / 2));
-  block.ff_fdate = static_cast<std::uint16_t>(((stamp.year - 1980) << 9) | (stamp.month << 5) |
-                                              stamp.day);
-}
-
-void fill_record(ffblk& block, std::string_view name, const struct stat& status) {
-  block.ff_attrib = archive_attribute;
-  set_dos_time(block, status.st_mtime);
-  block.ff_fsize = static_cast<std::int32_t>(
-      std::clamp<long long>(static_cast<long long>(status.st_size), 0, INT32_MAX));
+// The name as DOS keeps it, in upper case (a DOS name is ASCII, so that is
+// all its folding). Attribute, time, date and size are read by nothing in
+// the program: they stay zero, as findfirst left them, which spares a
+// time-zone conversion for every file found.
+void fill_record(ffblk& block, std::string_view name) {
   std::memset(block.ff_name, 0, sizeof block.ff_name);
-  std::memcpy(block.ff_name, name.data(), std::min(name.size(), sizeof block.ff_name - 1));
+  std::size_t length = std::min(name.size(), sizeof block.ff_name - 1);
+  // Indexed rather than through std::transform, which GCC 12 at -O3 takes
+  // for a write past the 13-character field.
+  for (std::size_t i = 0; i < length; ++i) block.ff_name[i] = ascii_upper(name[i]);
 }
 
 // ---- The one search that runs ------------------------------------------------------
@@ -142,11 +119,11 @@ std::uint32_t serial_of(const ffblk& block) {
 
 // Only ordinary files are found; a link counts when it leads to one.
 // The file system often tells the type along with the name, which spares
-// a stat for a directory or a pipe.
-bool stat_regular_file(DIR* directory, const dirent& entry, struct stat& status) {
-  if (entry.d_type != DT_REG && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
-    return false;
-  }
+// the stat for all but links and file systems that do not tell.
+bool is_regular_file(DIR* directory, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat status {};
   return ::fstatat(::dirfd(directory), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -174,9 +151,8 @@ int findnext(ffblk* block) {
   while (const dirent* entry = ::readdir(current_search.directory)) {
     std::string_view name = entry->d_name;
     if (!is_dos_name(name) || !matches(current_search.pattern, fixed_form(name))) continue;
-    struct stat status {};
-    if (!stat_regular_file(current_search.directory, *entry, status)) continue;
-    fill_record(*block, name, status);
+    if (!is_regular_file(current_search.directory, *entry)) continue;
+    fill_record(*block, name);
     return 0;
   }
   end_search();

@@ -1,7 +1,8 @@
 #pragma once
-// The one write through which a replaced file's bytes reach the disk. Tests
-// put a writer of their own here to make it fail as a full disk does, and
-// see that the old file survives.
+// Where tests make the saving of a file fail or take another way. The one
+// write through which a saved file's bytes reach the disk: tests put a
+// writer of their own here to make it fail as a full disk does (or to kill
+// the program halfway), and see what survives.
 
 #include <cstddef>
 
@@ -12,5 +13,11 @@ using BlockWriter = long (*)(int descriptor, const char* bytes, std::size_t coun
 
 // Installs `writer` (nullptr: the real write again); returns the one before.
 BlockWriter set_block_writer(BlockWriter writer);
+
+// Whether a replacement's new file starts without a name (O_TMPFILE). Tests
+// turn it off to take the way of file systems that have no such files: a
+// hidden named file, which a save broken off leaves behind until the next
+// save removes it. Returns the setting before.
+bool set_unnamed_temporary_files(bool allowed);
 
 }  // namespace zk

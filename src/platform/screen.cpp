@@ -40,6 +40,10 @@ void Screen::move_cursor(int column, int row) {
   cursor_row_ = row;
 }
 
+void Screen::set_cell(int column, int row, const Cell& cell) {
+  if (on_screen(column, row)) at(column, row) = cell;
+}
+
 void Screen::clear() {
   cells_.fill(blank_cell());
   cursor_column_ = 1;
@@ -95,9 +99,16 @@ void Screen::scroll_up() {
   std::fill(cells_.end() - screen_columns, cells_.end(), blank_cell());
 }
 
+// Counted from `column` in a wider type, so that no position near the ends
+// of int can overflow; no run is longer than a row.
 std::string Screen::text_at(int column, int row, int length) const {
   std::string text;
-  for (int c = column; c < column + length; ++c) text += cp437_to_utf8(cell(c, row).glyph);
+  int cells = std::clamp(length, 0, screen_columns);
+  for (int i = 0; i < cells; ++i) {
+    long long c = static_cast<long long>(column) + i;
+    bool on_row = c >= 1 && c <= screen_columns;
+    text += cp437_to_utf8(on_row ? cell(static_cast<int>(c), row).glyph : off_screen_cell.glyph);
+  }
   return text;
 }
 

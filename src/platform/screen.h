@@ -45,6 +45,8 @@ class Screen {
   void set_background(int colour);   // clamped to 0-7
   void set_cursor_visible(bool visible);
   void move_cursor(int column, int row);  // ignored when off the screen
+  // One cell as another program left it; ignored when off the screen.
+  void set_cell(int column, int row, const Cell& cell);
 
   // Every cell a blank in the current colours, cursor home.
   void clear();
@@ -72,7 +74,9 @@ class Screen {
   std::string row_text(int row) const;
   std::string row_foregrounds(int row) const;
   std::string row_backgrounds(int row) const;
-  // The text of `length` cells from (column, row), as UTF-8.
+  // The text of `length` cells from (column, row), as UTF-8; at most a
+  // row's 80 cells, none for a length below 1. Cells off the screen read as
+  // blanks.
   std::string text_at(int column, int row, int length) const;
 
  private:

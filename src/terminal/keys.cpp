@@ -2,6 +2,7 @@
 // every wait; the waits keep it drawn through a resize.
 
 #include <errno.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,7 +49,11 @@ class TtyReader {
       std::int64_t now = now_ms();
       for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
     } else if (count == 0 || !read_was_interrupted()) {
-      hung_up_ = true;  // the terminal has gone: no key can ever come
+      // The terminal has gone (hung up): no key can ever come. The program
+      // ends as the hang-up signal ends it, also when that signal comes
+      // later or never (the shell, not this program, leads the session).
+      if (platform().end_program) platform().end_program(128 + SIGHUP);
+      hung_up_ = true;
     }
     return true;
   }

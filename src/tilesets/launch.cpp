@@ -22,12 +22,13 @@ constexpr const char* statistics_program = "kalvimo.exe";
 
 // How much of the typed line names the tile set.
 constexpr std::size_t tile_name_room = 12;
-// The stored options are read up to this many characters: with the blank
-// and "-u" and twelve characters of name, the game's command line then
-// fits the 126 characters DOS passes on, and the longest file the
-// questionnaire writes (75 characters) reaches the game whole.
-constexpr std::size_t option_text_room = dos_line_limit - 1 - 2 - tile_name_room;
-static_assert(option_text_room == 111);
+// The stored options are read up to this many characters: the command line
+// DOS passes on is the argument after a blank, so with that blank, the one
+// before "-u", and "-u" with twelve characters of name, it then fits the
+// 126 characters DOS has room for; and the longest file the questionnaire
+// writes (75 characters) reaches the game whole.
+constexpr std::size_t option_text_room = dos_line_limit - 1 - 1 - 2 - tile_name_room;
+static_assert(option_text_room == 110);
 // How much of the typed statistics answer is looked at.
 constexpr std::size_t statistics_answer_room = 49;
 

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/file_faults.h"
 #include "screen_pictures.h"
+#include "support/case_names.h"
 #include "support/fake_platform.h"
 
 namespace zk {
@@ -222,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct VideoCase {
   std::string answer;
   std::string stored;
+  friend void PrintTo(const VideoCase& c, std::ostream* out) { *out << testing::shown(c.answer); }
 };
 
 class VideoAnswerTest : public DialogueTest, public ::testing::WithParamInterface<VideoCase> {};
@@ -521,6 +524,7 @@ struct EndedCase {
   std::string keys;
   bool interactive;
   std::string prompt_row;  // row 6 as the read left it
+  friend void PrintTo(const EndedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndedAtVideoTest : public DialogueTest, public ::testing::WithParamInterface<EndedCase> {};
@@ -553,17 +557,67 @@ TEST_F(DialogueTest, EndedInputWritesNothingWhenThereWasNoFile) {
   EXPECT_TRUE(directory.names().empty());
 }
 
-// Later questions are answered with nothing once input has ended; the
-// video mode was chosen, so the file is written with what was answered.
-TEST_F(DialogueTest, InputEndingAfterTheVideoModeWritesWhatWasAnswered) {
-  for (std::string ending : {"", "\x1a"}) {
-    keys.type("e\rn\r" + ending);
-    std::filesystem::remove(config_name);
-    platform().lines_ended = false;
-    platform().keys_ended = false;
-    parameters();
-    EXPECT_EQ(file(), "-e -n -f ") << "ending \"" << ending << "\"";
-  }
+// Input that ends at any question after the video mode: the user never
+// confirmed a file with the later options missing, so nothing is written
+// and the dialogue returns as it does at the video mode, without a word.
+struct EndedLaterCase {
+  const char* ending;
+  std::string last_keys;  // typed at the question where input ends
+  bool interactive;
+};
+
+void PrintTo(const EndedLaterCase& c, std::ostream* out) { *out << c.ending; }
+
+class EndedLaterTest
+    : public DialogueTest,
+      public ::testing::WithParamInterface<std::tuple<EndedLaterCase, int, bool>> {};
+
+TEST_P(EndedLaterTest, WritesNothing) {
+  const auto& [ending, question, earlier] = GetParam();
+  if (earlier) directory.write(config_name, "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS ");
+  std::optional<std::string> before = file();
+  keys.set_interactive(ending.interactive);
+  std::string line_end = ending.interactive ? "\r" : "\n";
+  std::string answered = "i" + line_end;
+  for (int answer = 2; answer < question; ++answer) answered += "y" + line_end;
+  keys.type(answered + ending.last_keys);
+
+  EXPECT_EQ(run_until_end(), std::nullopt);
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(directory.names(),
+            earlier ? std::vector<std::string>{config_name} : std::vector<std::string>{});
+  EXPECT_TRUE(clock.sleeps.empty()) << "a message was shown";
+  EXPECT_EQ(fake.screen().foreground(), yellow);
+}
+
+std::string ended_later_name(
+    const ::testing::TestParamInfo<std::tuple<EndedLaterCase, int, bool>>& info) {
+  const auto& [ending, question, earlier] = info.param;
+  return std::string(ending.ending) + "AtQuestion" + std::to_string(question) +
+         (earlier ? "OverAFile" : "WithoutAFile");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EndedLaterTest,
+    ::testing::Combine(::testing::Values(EndedLaterCase{"RunOut", "", true},
+                                         EndedLaterCase{"CtrlZ", "\x1a", true},
+                                         EndedLaterCase{"RedirectedRunOut", "", false}),
+                       ::testing::Range(2, 8), ::testing::Bool()),
+    ended_later_name);
+
+// A line that input's end cuts short still answers its question; the next
+// question then gets no line, and nothing is written.
+TEST_F(DialogueTest, ALineCutShortByCtrlZAnswersOnlyItsOwnQuestion) {
+  directory.write(config_name, "-h -fOLD ");
+  keys.type("e\rn\ry\x1a");
+  parameters();
+  EXPECT_EQ(file(), "-h -fOLD ");
+}
+
+TEST_F(DialogueTest, APathCutShortByCtrlZIsTheLastAnswer) {
+  keys.type("e\r\r\r\r\r\rC:\\LAST\x1a");
+  parameters();
+  EXPECT_EQ(file(), "-e -fC:\\LAST ");
 }
 
 TEST_F(DialogueTest, ALastLineWithoutEnterStillAnswers) {
@@ -576,6 +630,7 @@ TEST_F(DialogueTest, ALastLineWithoutEnterStillAnswers) {
 struct BreakCase {
   std::string keys;
   std::optional<std::string> earlier;
+  friend void PrintTo(const BreakCase& c, std::ostream* out) { *out << testing::shown(c.keys); }
 };
 
 class BrokenOffTest : public DialogueTest, public ::testing::WithParamInterface<BreakCase> {};

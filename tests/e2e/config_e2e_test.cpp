@@ -187,8 +187,8 @@ TEST_P(EndedDuringTheQuestions, LeavesTheEarlierFileByteForByte) {
   EXPECT_EQ(game.names(), std::vector<std::string>{config_name});
 }
 
-std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
-  switch (info.param) {
+const char* ending_text(Ending ending) {
+  switch (ending) {
     case Ending::ctrl_c: return "CtrlC";
     case Ending::sigterm: return "Sigterm";
     case Ending::sighup: return "Sighup";
@@ -196,6 +196,8 @@ std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
   }
   return "Unknown";
 }
+void PrintTo(Ending ending, std::ostream* out) { *out << ending_text(ending); }
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info) { return ending_text(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndedDuringTheQuestions,
                          ::testing::Values(Ending::ctrl_c, Ending::sigterm, Ending::sighup,
@@ -215,6 +217,133 @@ TEST(ConfigEndToEnd, RedirectedInputThatEndsKeepsTheEarlierFile) {
   EXPECT_EQ(game.read(config_name), std::string(minimal_configuration));
   EXPECT_EQ(game.names(), (std::vector<std::string>{"input.txt", config_name}));
 }
+
+// ---- Input that ends, or a terminal that goes, before the last answer ----------------------
+
+enum class InputEnd {
+  ctrl_z,                 // typed at the prompt
+  redirected_runs_out,    // standard input from a file that ends there
+  hang_up,                // the window closed: the program leads the terminal's session
+  hang_up_under_a_shell,  // the same, under a shell that lives on: no hang-up signal comes
+};
+
+struct UnfinishedCase {
+  InputEnd end;
+  int question;  // 2 to 7: where input ends
+  bool earlier;  // a configuration was there before
+};
+
+std::string unfinished_text(const UnfinishedCase& c) {
+  static const char* const names[] = {"CtrlZ", "RedirectedInputRunsOut", "HangUp",
+                                      "HangUpUnderAShell"};
+  return std::string(names[static_cast<int>(c.end)]) + "AtQuestion" + std::to_string(c.question) +
+         (c.earlier ? "OverAFile" : "WithoutAFile");
+}
+
+void PrintTo(const UnfinishedCase& c, std::ostream* out) { *out << unfinished_text(c); }
+
+std::string unfinished_name(const ::testing::TestParamInfo<UnfinishedCase>& info) {
+  return unfinished_text(info.param);
+}
+
+// Where each question's answer is typed: the video mode's prompt is on row
+// 6, the statistics path's on row 19.
+constexpr int prompt_rows[] = {0, 6, 8, 10, 12, 14, 16, 19};
+
+const std::string earlier_configuration = "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS ";
+
+class UnfinishedDialogue : public ::testing::TestWithParam<UnfinishedCase> {
+ protected:
+  UnfinishedDialogue() {
+    if (GetParam().earlier) game.write(config_name, earlier_configuration);
+  }
+
+  // Answers up to the question where input ends: the video mode "e", then
+  // empty lines. From a file, that is all the file holds.
+  Terminal start() {
+    const UnfinishedCase& c = GetParam();
+    if (c.end == InputEnd::redirected_runs_out) {
+      std::string input = c.earlier ? "5" : "";
+      input += "e\n" + std::string(static_cast<std::size_t>(c.question - 2), '\n');
+      game.write("input.txt", input);
+      return start_zkmenu(game, Options{.stdin_file = game / "input.txt"});
+    }
+    if (c.end == InputEnd::hang_up_under_a_shell) {
+      Options options{.args = {"-c", "trap '' HUP; \"$0\"; exit $?", zkmenu_program().string()},
+                      .directory = game.path()};
+      return Terminal("/bin/sh", std::move(options));
+    }
+    return start_zkmenu(game);
+  }
+
+  void answer_up_to_the_question(Terminal& term) {
+    if (GetParam().earlier) {
+      ASSERT_TRUE(wait_for_menu(term));
+      term.send("5");
+    }
+    answer_at(term, prompt_rows[1], "e");
+    for (int question = 2; question < GetParam().question; ++question) {
+      answer_at(term, prompt_rows[question], "");
+    }
+    ASSERT_TRUE(term.wait_for_cursor(4, prompt_rows[GetParam().question]));
+  }
+
+  void expect_the_earlier_file_or_none() {
+    std::vector<std::string> names;
+    if (GetParam().end == InputEnd::redirected_runs_out) names.push_back("input.txt");
+    if (GetParam().earlier) {
+      EXPECT_EQ(game.read(config_name), earlier_configuration);
+      names.push_back(config_name);
+    }
+    EXPECT_EQ(game.names(), names);
+  }
+
+  GameDirectory game;
+};
+
+TEST_P(UnfinishedDialogue, WritesNothing) {
+  Terminal term = start();
+  switch (GetParam().end) {
+    case InputEnd::ctrl_z:
+      answer_up_to_the_question(term);
+      term.send("\x1a");
+      // Back to the menu, which still takes keys.
+      ASSERT_TRUE(wait_for_menu(term));
+      expect_the_earlier_file_or_none();
+      term.send("x");
+      EXPECT_EQ(term.wait_exit(), 0);
+      EXPECT_TRUE(term.modes_restored());
+      break;
+    case InputEnd::redirected_runs_out:
+      // The menu then leaves as for "X".
+      EXPECT_EQ(term.wait_exit(), 0) << term.dump();
+      expect_the_earlier_file_or_none();
+      EXPECT_TRUE(term.modes_restored());
+      break;
+    case InputEnd::hang_up:
+    case InputEnd::hang_up_under_a_shell:
+      answer_up_to_the_question(term);
+      term.hang_up();
+      // Ended as the hang-up signal ends it.
+      EXPECT_EQ(term.wait_exit(), 128 + SIGHUP);
+      expect_the_earlier_file_or_none();
+      break;
+  }
+}
+
+std::vector<UnfinishedCase> unfinished_cases() {
+  std::vector<UnfinishedCase> cases;
+  for (InputEnd end : {InputEnd::ctrl_z, InputEnd::redirected_runs_out, InputEnd::hang_up,
+                       InputEnd::hang_up_under_a_shell}) {
+    for (int question : {2, 4, 7}) {
+      for (bool earlier : {true, false}) cases.push_back({end, question, earlier});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, UnfinishedDialogue, ::testing::ValuesIn(unfinished_cases()),
+                         unfinished_name);
 
 }  // namespace
 }  // namespace zk::e2e

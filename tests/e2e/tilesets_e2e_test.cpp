@@ -180,6 +180,24 @@ TEST_F(TilesetsE2E, ChoiceFourShowsTheGeneratorsReportAndWaitsUnderIt) {
   leave(term);
 }
 
+// Typed in a UTF-8 terminal, kept by the menu in code page 437, handed to
+// the generator in UTF-8 again: "ü" reaches it as c3 bc, and "⌂" is a
+// character of the line, not a key that erases one.
+TEST_F(TilesetsE2E, ChoiceFourHandsTheTypedPathOnInTheTerminalsCharacters) {
+  Terminal term = start();
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  term.send("/home/j\xC3\xBCrgen/\xE2\x8C\x82x");
+  ASSERT_TRUE(term.wait_for_text(1, 3, "-> /home/j\xC3\xBCrgen/\xE2\x8C\x82x")) << term.dump();
+  EXPECT_TRUE(term.wait_for_cursor(19, 3));
+  term.send("\r");
+  ASSERT_TRUE(term.wait_for([&] { return row_of(term, "Press any key to continue...") > 0; },
+                            "the prompt after the generator"));
+  EXPECT_GT(row_of(term, "Command line:  \" /home/j\xC3\xBCrgen/\xE2\x8C\x82x\""), 0) << term.dump();
+  term.send(" ");
+  leave(term);
+}
+
 TEST_F(TilesetsE2E, ChoiceFourWithoutTheGeneratorWaitsAtTheTop) {
   fs::remove(game / "kalvimo.exe");
   Terminal term = start();

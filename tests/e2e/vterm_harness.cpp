@@ -706,6 +706,12 @@ void Terminal::feed(std::string_view bytes) { vterm_input_write(impl_->vt, bytes
   }
 }
 
+void Terminal::hang_up() {
+  pump();
+  close_fd(impl_->master);
+  impl_->hung_up = true;
+}
+
 ::testing::AssertionResult Terminal::wait_for(const std::function<bool()>& condition,
                                               std::string_view what, Duration timeout) {
   auto deadline = SteadyClock::now() + timeout;

@@ -186,6 +186,9 @@ class Terminal {
   // Bytes written to the terminal by someone else than the program: the
   // shell, while the program is stopped or after it has ended.
   void feed(std::string_view bytes);
+  // The terminal goes away, as when its window is closed: the pty's other
+  // side is closed, and nothing more is read or shown.
+  void hang_up();
 
   // --- Waiting -------------------------------------------------------------
   ::testing::AssertionResult wait_for(const std::function<bool()>& condition,

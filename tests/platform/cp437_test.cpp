@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <string>
+
+#include "support/utf8_locale.h"
 
 namespace zk {
 namespace {
@@ -41,9 +45,79 @@ TEST(Cp437, LinuxTextShowsInTheConsolesCharacters) {
                         Case{"/tmp/\x1b[31m\n", "/tmp/?[31m?"},         // control bytes
                         Case{"/tmp/\xC3", "/tmp/?"},                    // cut short
                         Case{"/tmp/\xC0\xAF", "/tmp/??"},               // overlong
-                        Case{"/tmp/\xFF\xFE", "/tmp/??"}}) {
+                        Case{"/tmp/\xFF\xFE", "/tmp/??"},
+                        // Not UTF-8 at all: one "?" per byte.
+                        Case{"/tmp/\xED\xA0\x80", "/tmp/???"},       // encoded surrogate
+                        Case{"/tmp/\xED\xBF\xBFx", "/tmp/???x"},     // the last surrogate
+                        Case{"/tmp/\xED\x9F\xBF", "/tmp/?"},         // just below: a character
+                        Case{"/tmp/\xF4\x90\x80\x80", "/tmp/????"}}) {  // past U+10FFFF
     EXPECT_EQ(utf8_to_cp437(c.utf8), c.shown) << c.utf8;
   }
+}
+
+// ---- Text handed to Linux ---------------------------------------------------------
+
+struct LocaleCase {
+  const char* name;
+  std::string cp437;
+  std::string utf8;
+  friend void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Cp437ToUtf8Locale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(Cp437ToUtf8Locale, GivesEachGlyphInUtf8) {
+  testing::Utf8Locale utf8;
+  ASSERT_TRUE(utf8.active());
+  ASSERT_TRUE(locale_is_utf8());
+  EXPECT_EQ(cp437_to_locale(GetParam().cp437), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp437ToUtf8Locale,
+    ::testing::Values(
+        LocaleCase{"AsciiAsItIs", "-li -n -fC:\\ZANDORIK\\ZANSTATS ", "-li -n -fC:\\ZANDORIK\\ZANSTATS "},
+        LocaleCase{"Umlaut", "/home/j\x81rgen/stats", "/home/j\xC3\xBCrgen/stats"},
+        LocaleCase{"HouseGlyph", "\x7f", "\xE2\x8C\x82"},
+        LocaleCase{"BoxAndGreek", "\xC9\xE0", "\xE2\x95\x94\xCE\xB1"},
+        LocaleCase{"NonBreakingSpace", "\xFF", "\xC2\xA0"},
+        LocaleCase{"ControlBytesStayThemselves", "a\tb\x01", "a\tb\x01"},
+        LocaleCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<LocaleCase>& c) { return std::string(c.param.name); });
+
+TEST(Cp437ToLocale, EveryByteComesBackThroughTheKeyboardsMapping) {
+  testing::Utf8Locale utf8;
+  ASSERT_TRUE(utf8.active());
+  for (int byte = 0x20; byte < 256; ++byte) {
+    std::string text(1, static_cast<char>(byte));
+    LocaleTextReader reader(true);
+    std::string back;
+    for (char c : cp437_to_locale(text)) back += reader.feed(static_cast<std::uint8_t>(c));
+    back += reader.finish();
+    EXPECT_EQ(back, text) << byte;
+  }
+}
+
+// There the terminal's bytes come in undecoded: they are the locale's own.
+TEST(Cp437ToLocale, OtherLocalesGetTheTextAsItStands) {
+  ASSERT_FALSE(locale_is_utf8());  // tests start in the C locale
+  EXPECT_EQ(cp437_to_locale("/home/j\x81rgen/\x7f\xFF"), "/home/j\x81rgen/\x7f\xFF");
+  LocaleTextReader reader(false);
+  EXPECT_EQ(reader.feed(0xC3), "\xC3");
+  EXPECT_EQ(reader.finish(), "");
+}
+
+TEST(LocaleTextReader, GivesACharacterOnlyOnceItIsComplete) {
+  LocaleTextReader reader(true);
+  EXPECT_EQ(reader.feed(0xE2), "");
+  EXPECT_EQ(reader.feed(0x8C), "");
+  EXPECT_EQ(reader.feed(0x82), "\x7f");
+  EXPECT_EQ(reader.feed(0xC3), "");
+  EXPECT_EQ(reader.feed('x'), "?x");
+  EXPECT_EQ(reader.feed(0xF0), "");
+  EXPECT_EQ(reader.feed(0x9F), "");
+  EXPECT_EQ(reader.finish(), "??");
+  EXPECT_EQ(reader.finish(), "");
 }
 
 TEST(Cp437, BoxDrawingHasAnAsciiStandIn) {

@@ -1,12 +1,24 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -25,6 +37,54 @@ mode_t permissions_of(const std::string& name) {
   struct stat status {};
   ::stat(name.c_str(), &status);
   return status.st_mode & 07777;
+}
+
+struct stat status_of(const std::string& name) {
+  struct stat status {};
+  ::stat(name.c_str(), &status);
+  return status;
+}
+
+bool same_times(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Still the same file (not a new one put in its place), with its owner.
+bool same_file_and_owner(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid &&
+         a.st_gid == b.st_gid && a.st_nlink == b.st_nlink;
+}
+
+std::optional<std::string> read_here(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::optional<std::string> attribute_of(const std::string& name, const std::string& attribute) {
+  std::array<char, 256> value{};
+  ssize_t size = ::getxattr(name.c_str(), attribute.c_str(), value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  return std::string(value.data(), static_cast<std::size_t>(size));
+}
+
+// Runs `check` in a child process as "nobody" with `group` as its one
+// supplementary group. nullopt when the child could not become that user.
+std::optional<bool> as_nobody_in_group(gid_t group, const std::function<bool()>& check) {
+  constexpr uid_t nobody = 65534;
+  pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (::setgroups(1, &group) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
 }
 
 class FilesTest : public ::testing::Test {
@@ -180,7 +240,8 @@ TEST_F(FilesTest, MovingHandsTheOpenFileOn) {
   moved = std::move(other);
   EXPECT_FALSE(other.is_open());  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(fread(moved, 50), "second");
-  moved = std::move(moved);
+  TextFile& same = moved;  // an alias, so that the compiler does not see the self-move
+  moved = std::move(same);
   EXPECT_TRUE(moved.is_open());
 }
 
@@ -204,6 +265,21 @@ TEST_F(FilesTest, AReadOnlyFileIsWritableOnlyForRoot) {
   EXPECT_EQ(can_write_file("zkmenu.cfg"), running_as_root());
 }
 
+// Even the user's own read-only file, in a directory that would let a new
+// file replace it.
+TEST_F(FilesTest, AReadOnlyFileIsNeitherWrittenNorReplaced) {
+  directory.write("zkmenu.cfg", "-h -fOLD ");
+  if (running_as_root()) ::chown("zkmenu.cfg", 65534, 65534);
+  ::chmod("zkmenu.cfg", 0444);
+  ::chmod(".", 0777);
+  bool refused = testing::as_ordinary_user(
+      [] { return !can_write_file("zkmenu.cfg") && !replace_file("zkmenu.cfg", "-e -f "); });
+  ::chmod(".", 0700);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -fOLD ");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
 TEST_F(FilesTest, WhatIsNoOrdinaryFileCannotBeWritten) {
   make_directory("zkmenu.cfg");
   EXPECT_FALSE(can_write_file("zkmenu.cfg"));
@@ -213,20 +289,42 @@ TEST_F(FilesTest, WhatIsNoOrdinaryFileCannotBeWritten) {
   EXPECT_TRUE(fs::is_directory("zkmenu.cfg"));
 }
 
-// The file itself may be written, but the directory takes no new file, so
-// it could not be replaced either.
-TEST_F(FilesTest, AFileInADirectoryThatTakesNoNewFileCannotBeWritten) {
-  directory.write("zkmenu.cfg", "x");
+TEST_F(FilesTest, TheCheckChangesNothingOnDiskNotEvenTheDirectorysTimes) {
+  directory.write("zkmenu.cfg", "-e -f ");
+  timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ".", long_ago, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, "zkmenu.cfg", long_ago, 0), 0);
+  struct stat directory_before = status_of(".");
+  struct stat file_before = status_of("zkmenu.cfg");
+
+  EXPECT_TRUE(can_write_file("zkmenu.cfg"));
+  EXPECT_TRUE(can_write_file("new.cfg"));
+
+  struct stat directory_after = status_of(".");
+  struct stat file_after = status_of("zkmenu.cfg");
+  EXPECT_TRUE(same_times(directory_before, directory_after));
+  EXPECT_TRUE(same_times(file_before, file_after));
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+// A file that may be written in a directory that takes no new file (the
+// user's own directory made read-only, or root's directory for everyone's
+// file): it is rewritten where it stands.
+TEST_F(FilesTest, AWritableFileInADirectoryThatTakesNoNewFileIsRewrittenInPlace) {
+  directory.write("zkmenu.cfg", "-h -y -fOLD ");
   ::chmod("zkmenu.cfg", 0666);
   ::chmod(".", 0555);
-  bool refused = testing::as_ordinary_user([] {
-    return !can_write_file("zkmenu.cfg") && !can_write_file("new.cfg") &&
-           !replace_file("zkmenu.cfg", "y");
+  struct stat before = status_of("zkmenu.cfg");
+  bool rewritten = testing::as_ordinary_user([] {
+    return can_write_file("zkmenu.cfg") && !can_write_file("new.cfg") &&
+           replace_file("zkmenu.cfg", "-e -f ") && !replace_file("new.cfg", "-e -f ");
   });
-  ::chmod(".", 0700);
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(directory.read("zkmenu.cfg"), "x");
+  ::chmod(".", 0755);
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-e -f ");
   EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+  EXPECT_TRUE(same_file_and_owner(before, status_of("zkmenu.cfg")));
+  EXPECT_EQ(permissions_of("zkmenu.cfg"), 0666u);
 }
 
 // ---- Replacing a file whole ---------------------------------------------------------------
@@ -273,6 +371,179 @@ TEST_F(FilesTest, ReplaceRefusesWhatIsNoOrdinaryFile) {
   EXPECT_FALSE(replace_file("zkmenu.cfg", "-e -f "));
   EXPECT_TRUE(fs::is_directory("zkmenu.cfg"));
   EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+// An ordinary user's save names its unnamed file without root's privilege.
+TEST_F(FilesTest, AnOrdinaryUserSavesAndLeavesNoTemporaryFile) {
+  ::chmod(".", 0777);
+  bool saved = testing::as_ordinary_user([] {
+    return replace_file("zkmenu.cfg", "-e -f ") && replace_file("zkmenu.cfg", "-h -f ");
+  });
+  ::chmod(".", 0700);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -f ");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+// A link that points at no file yet: the file is made where it points, as
+// an open for writing makes it, and the link stays.
+struct DanglingLinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // name, where it points
+  std::string made;  // the file the text lands in
+  std::vector<std::string> in_store;  // what the directory "store" then holds
+};
+
+void PrintTo(const DanglingLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class DanglingLinkTest : public FilesTest, public ::testing::WithParamInterface<DanglingLinkCase> {};
+
+TEST_P(DanglingLinkTest, MakesTheFileTheLinkPointsAt) {
+  make_directory("store");
+  for (const auto& [name, points_at] : GetParam().links) {
+    std::string text = points_at.front() == '@' ? (directory.path() / points_at.substr(1)).string()
+                                                : points_at;
+    ASSERT_EQ(::symlink(text.c_str(), name.c_str()), 0);
+  }
+  EXPECT_TRUE(can_write_file("ZKMENU.CFG"));
+  EXPECT_TRUE(replace_file("ZKMENU.CFG", "-e -f "));
+  EXPECT_EQ(directory.read(GetParam().made), "-e -f ");
+  for (const auto& link : GetParam().links) EXPECT_TRUE(fs::is_symlink(link.first)) << link.first;
+  std::vector<std::string> in_store;
+  for (const fs::directory_entry& entry : fs::directory_iterator("store")) {
+    in_store.push_back(entry.path().filename().string());
+  }
+  std::sort(in_store.begin(), in_store.end());
+  EXPECT_EQ(in_store, GetParam().in_store);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, DanglingLinkTest,
+    ::testing::Values(DanglingLinkCase{"Relative", {{"zkmenu.cfg", "store/real.cfg"}},
+                                       "store/real.cfg", {"real.cfg"}},
+                      DanglingLinkCase{"Absolute", {{"zkmenu.cfg", "@store/real.cfg"}},
+                                       "store/real.cfg", {"real.cfg"}},
+                      DanglingLinkCase{"ThroughALinkInAnotherDirectory",
+                                       {{"zkmenu.cfg", "store/hop.cfg"}, {"store/hop.cfg", "real.cfg"}},
+                                       "store/real.cfg", {"hop.cfg", "real.cfg"}}),
+    [](const ::testing::TestParamInfo<DanglingLinkCase>& c) { return std::string(c.param.name); });
+
+TEST_F(FilesTest, ALinkIntoAMissingDirectoryCannotBeWritten) {
+  ::symlink("nowhere/real.cfg", "zkmenu.cfg");
+  ::symlink("loop.cfg", "loop.cfg");
+  EXPECT_FALSE(can_write_file("zkmenu.cfg"));
+  EXPECT_FALSE(replace_file("zkmenu.cfg", "-e -f "));
+  EXPECT_FALSE(can_write_file("loop.cfg"));
+  EXPECT_FALSE(replace_file("loop.cfg", "-e -f "));
+  EXPECT_TRUE(fs::is_symlink("zkmenu.cfg"));
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{"loop.cfg", "zkmenu.cfg"}));
+}
+
+// ---- What a new file could not keep: the file is rewritten in place -----------------------
+
+// An access list in the kernel's stored form (little-endian): the owner and
+// "nobody" may read and write, the group read.
+std::string access_list_for_nobody() {
+  auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    std::string bytes;
+    for (int shift : {0, 8}) bytes += static_cast<char>((tag >> shift) & 0xff);
+    for (int shift : {0, 8}) bytes += static_cast<char>((permissions >> shift) & 0xff);
+    for (int shift : {0, 8, 16, 24}) bytes += static_cast<char>((id >> shift) & 0xff);
+    return bytes;
+  };
+  constexpr std::uint32_t no_id = 0xffffffff;
+  std::string list = "\x02\0\0\0"s;  // version 2
+  list += entry(0x01, 6, no_id);        // owner
+  list += entry(0x02, 6, 65534);        // the user nobody
+  list += entry(0x04, 4, no_id);        // group
+  list += entry(0x10, 6, no_id);        // mask
+  list += entry(0x20, 0, no_id);        // others
+  return list;
+}
+
+struct KeptCase {
+  const char* name;
+  std::function<void()> give;  // gives "zkmenu.cfg" what a new file would lose
+  std::function<bool()> kept;  // whether it is still there
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+class KeptInPlaceTest : public FilesTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptInPlaceTest, RewritesTheFileItselfAndKeepsIt) {
+  directory.write("zkmenu.cfg", "-li -n -m -c1 -d14 -y -fC:\\OLD ");
+  ::chmod("zkmenu.cfg", 0640);
+  GetParam().give();
+  struct stat before = status_of("zkmenu.cfg");
+  ASSERT_TRUE(GetParam().kept()) << "the file system cannot keep this";
+
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-e -f "));
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-e -f ");
+  struct stat after = status_of("zkmenu.cfg");
+  EXPECT_TRUE(same_file_and_owner(before, after));
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_TRUE(GetParam().kept());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatANewFileWouldLose, KeptInPlaceTest,
+    ::testing::Values(
+        KeptCase{"SecondName", [] { ::link("zkmenu.cfg", "other.cfg"); },
+                 [] {
+                   return status_of("other.cfg").st_ino == status_of("zkmenu.cfg").st_ino &&
+                          read_here("other.cfg") == read_here("zkmenu.cfg");
+                 }},
+        KeptCase{"AccessList",
+                 [] {
+                   std::string list = access_list_for_nobody();
+                   ::setxattr("zkmenu.cfg", "system.posix_acl_access", list.data(), list.size(), 0);
+                 },
+                 [] { return attribute_of("zkmenu.cfg", "system.posix_acl_access") == access_list_for_nobody(); }},
+        KeptCase{"ExtendedAttribute",
+                 [] { ::setxattr("zkmenu.cfg", "user.origin", "pc", 2, 0); },
+                 [] { return attribute_of("zkmenu.cfg", "user.origin") == "pc"; }}),
+    [](const ::testing::TestParamInfo<KeptCase>& c) { return std::string(c.param.name); });
+
+// A file shared by a group in the group's directory (root:users 0664 in
+// root:users 0775), saved by a member of the group: a new file would be the
+// member's own, and the others could no longer write it.
+TEST_F(FilesTest, ASharedFileKeepsItsOwnerGroupAndPermissions) {
+  if (!running_as_root()) GTEST_SKIP() << "needs root to make files of another user and group";
+  const group* users = ::getgrnam("users");
+  if (users == nullptr) GTEST_SKIP() << "no group \"users\" on this system";
+  gid_t shared = users->gr_gid;
+  directory.write("zkmenu.cfg", "-h -fOLD ");
+  ASSERT_EQ(::chown(".", 0, shared), 0);
+  ASSERT_EQ(::chmod(".", 0775), 0);
+  ASSERT_EQ(::chown("zkmenu.cfg", 0, shared), 0);
+  ASSERT_EQ(::chmod("zkmenu.cfg", 0664), 0);
+
+  std::optional<bool> saved = as_nobody_in_group(shared, [] {
+    return can_write_file("zkmenu.cfg") && replace_file("zkmenu.cfg", "-e -f ");
+  });
+  ASSERT_TRUE(saved.has_value()) << "could not become nobody in the group";
+  EXPECT_TRUE(*saved);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-e -f ");
+  struct stat after = status_of("zkmenu.cfg");
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_gid, shared);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+// Root can give the new file its owner back, so it still replaces it whole.
+TEST_F(FilesTest, RootKeepsTheOwnerOfAFileItReplaces) {
+  if (!running_as_root()) GTEST_SKIP() << "only root can give a file to someone else";
+  directory.write("zkmenu.cfg", "-h -fOLD ");
+  ASSERT_EQ(::chown("zkmenu.cfg", 65534, 65534), 0);
+  ASSERT_EQ(::chmod("zkmenu.cfg", 0604), 0);
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-e -f "));
+  struct stat after = status_of("zkmenu.cfg");
+  EXPECT_EQ(after.st_uid, 65534u);
+  EXPECT_EQ(after.st_gid, 65534u);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-e -f ");
 }
 
 // Writers that fail as a full disk does, or that write a little at a time.
@@ -334,6 +605,124 @@ TEST_F(FilesTest, ShortAndInterruptedWritesStillWriteEverything) {
   WriterInstalled slow(interrupted_then_one_byte);
   EXPECT_TRUE(replace_file("zkmenu.cfg", "-li -n -m -c1 -d14 -y -f "));
   EXPECT_EQ(directory.read("zkmenu.cfg"), "-li -n -m -c1 -d14 -y -f ");
+}
+
+TEST_F(FilesTest, AFailingWriteInPlaceIsReported) {
+  directory.write("zkmenu.cfg", "-h -y -fold ");
+  ::link("zkmenu.cfg", "other.cfg");
+  WriterInstalled full(disk_full);
+  EXPECT_FALSE(replace_file("zkmenu.cfg", "-e -f "));
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{"other.cfg", "zkmenu.cfg"}));
+}
+
+// ---- A save killed halfway ------------------------------------------------------------------
+
+class UnnamedTemporaryFiles {
+ public:
+  explicit UnnamedTemporaryFiles(bool allowed) : previous_(set_unnamed_temporary_files(allowed)) {}
+  ~UnnamedTemporaryFiles() { set_unnamed_temporary_files(previous_); }
+  UnnamedTemporaryFiles(const UnnamedTemporaryFiles&) = delete;
+  UnnamedTemporaryFiles& operator=(const UnnamedTemporaryFiles&) = delete;
+
+ private:
+  bool previous_;
+};
+
+long killed_while_writing(int, const char*, std::size_t) {
+  ::raise(SIGKILL);
+  return -1;
+}
+
+// Saves in a child process that is killed (kill -9) in the middle of
+// writing the new text. True when it died that way.
+bool save_killed_halfway(const std::string& text) {
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    set_block_writer(killed_while_writing);
+    replace_file("zkmenu.cfg", text);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+class KilledSaveTest : public FilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledSaveTest, LeavesTheEarlierFileOrNoneAndNoTemporaryFile) {
+  bool earlier = GetParam();
+  if (earlier) directory.write("zkmenu.cfg", "-h -y -fold ");
+  ASSERT_TRUE(save_killed_halfway("-e -f "));
+  if (earlier) {
+    EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -y -fold ");
+    EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+  } else {
+    EXPECT_TRUE(directory.names().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KilledSaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& c) {
+                           return std::string(c.param ? "EarlierFile" : "NoFile");
+                         });
+
+// Without unnamed files the killed save leaves its hidden file; the next
+// save takes it away.
+TEST_F(FilesTest, WithoutUnnamedFilesTheNextSaveRemovesWhatAKilledSaveLeft) {
+  UnnamedTemporaryFiles named_only(false);
+  directory.write("zkmenu.cfg", "-h -y -fold ");
+  ASSERT_TRUE(save_killed_halfway("-e -f "));
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -y -fold ");
+  std::vector<std::string> left = directory.names();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].substr(0, 12), ".zkmenu.cfg.");
+
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-li -f "));
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-li -f ");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+TEST_F(FilesTest, WithoutUnnamedFilesASaveStillKeepsPermissionsAndLeavesNothing) {
+  UnnamedTemporaryFiles named_only(false);
+  mode_t mask = ::umask(022);
+  EXPECT_TRUE(replace_file("ZKMENU.CFG", "-e -f "));
+  ::umask(mask);
+  EXPECT_EQ(permissions_of("zkmenu.cfg"), 0644u);
+  ::chmod("zkmenu.cfg", 0640);
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-h -f "));
+  EXPECT_EQ(permissions_of("zkmenu.cfg"), 0640u);
+  {
+    WriterInstalled full(disk_full);
+    EXPECT_FALSE(replace_file("zkmenu.cfg", "-li -f "));
+  }
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -f ");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+// Only names a save of this file makes are taken away, and only this
+// user's: another program's files, and another user's, stay.
+TEST_F(FilesTest, ASaveRemovesOnlyItsOwnStaleTemporaryFiles) {
+  for (const char* name : {".zkmenu.cfg.A1b2C3", ".zkmenu.cfg.notes", ".zkmenu.cfg.A1b2C3~",
+                           ".other.cfg.A1b2C3", "zkmenu.cfg.A1b2C3"}) {
+    directory.write(name, "x");
+  }
+  make_directory(".zkmenu.cfg.Dir000");
+  std::vector<std::string> others_own;
+  if (running_as_root()) {
+    directory.write(".zkmenu.cfg.nobody", "x");
+    ::chown(".zkmenu.cfg.nobody", 65534, 65534);
+    others_own.push_back(".zkmenu.cfg.nobody");
+  }
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-e -f "));
+  std::vector<std::string> expected{".other.cfg.A1b2C3", ".zkmenu.cfg.A1b2C3~",
+                                    ".zkmenu.cfg.Dir000", ".zkmenu.cfg.notes"};
+  expected.insert(expected.end(), others_own.begin(), others_own.end());
+  expected.insert(expected.end(), {"zkmenu.cfg", "zkmenu.cfg.A1b2C3"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(directory.names(), expected);
 }
 
 }  // namespace

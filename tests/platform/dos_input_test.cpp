@@ -6,12 +6,20 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "support/case_names.h"
 #include "support/fake_platform.h"
+#include "support/utf8_locale.h"
 
 namespace zk {
 namespace {
 
 using namespace std::string_literals;
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 // ---- gets at the keyboard ------------------------------------------------------
 
@@ -67,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BlanksKept", "  e x\r", "  e x", "  e x "},
         EditCase{"BackspaceErasesItsEcho", "abc\b\bX\r", "aX", "aX  "},
         EditCase{"BackspaceOnNothing", "\b\bab\r", "ab", "ab "},
-        EditCase{"DeleteActsAsBackspace", "ab\x7f\r", "a", "a  "},
+        // The terminal's Delete comes as 8; a 127 is "⌂" typed.
+        EditCase{"HouseGlyphIsACharacter", "ab\x7f\r", "ab\x7f", "ab\x7f "},
+        EditCase{"HouseGlyphErasedByBackspace", "\x7f\x7f\b\r", "\x7f", "\x7f  "},
         EditCase{"EscClearsTheLine", "wrong\x1bok\r", "ok", "ok    "},
         EditCase{"EscOnNothing", "\x1b" "e\r", "e", "e "},
         EditCase{"OtherControlKeysIgnored", "a\x01\x02\x07\x0a\x0b\x1f" "b\r", "ab", "ab "},
@@ -239,6 +249,49 @@ TEST_F(RedirectedGetsTest, ControlBytesAreDroppedTabsKept) {
   EXPECT_EQ(screen().text_at(1, 1, 7), "abcd e ");
 }
 
+// Redirected text is in the locale's character set; the line holds code
+// page 437, as a typed one does.
+struct LocaleLineCase {
+  const char* name;
+  std::string input;
+  std::string line;
+  friend void PrintTo(const LocaleLineCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RedirectedUtf8Lines : public RedirectedGetsTest,
+                            public ::testing::WithParamInterface<LocaleLineCase> {};
+
+TEST_P(RedirectedUtf8Lines, ComeInCodePage437) {
+  testing::Utf8Locale utf8;
+  ASSERT_TRUE(utf8.active());
+  fake.keys.type(GetParam().input + "\nnext\n");
+  EXPECT_EQ(gets(), GetParam().line);
+  EXPECT_EQ(gets(), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, RedirectedUtf8Lines,
+    ::testing::Values(
+        LocaleLineCase{"Ascii", "/home/anna/stats", "/home/anna/stats"},
+        LocaleLineCase{"UmlautIsOneCharacter", "/home/j\xC3\xBCrgen/stats", "/home/j\x81rgen/stats"},
+        LocaleLineCase{"HouseGlyph", "\xE2\x8C\x82", "\x7f"},
+        LocaleLineCase{"NoSuchGlyph", "a\xE2\x82\xAC" "b", "a?b"},
+        LocaleLineCase{"StrayContinuationByte", "a\x80" "b", "a?b"},
+        LocaleLineCase{"SurrogateIsNoCharacter", "a\xED\xA0\x80" "b", "a???b"},
+        LocaleLineCase{"CutShortByALetter", "a\xC3" "b", "a?b"},
+        LocaleLineCase{"CutShortByTheLineEnd", "a\xE2\x8C", "a??"},
+        LocaleLineCase{"CutShortByAControlByte", "a\xC3\x07" "b", "a?b"},
+        LocaleLineCase{"TabKept", "a\tb", "a\tb"},
+        LocaleLineCase{"DelDropped", "a\x7f" "b", "ab"},
+        LocaleLineCase{"RoomCountsCharacters", repeated("\xC3\xBC", 130), std::string(126, '\x81')}),
+    [](const ::testing::TestParamInfo<LocaleLineCase>& c) { return std::string(c.param.name); });
+
+// Outside a UTF-8 locale the bytes are the menu's own, as they stand.
+TEST_F(RedirectedGetsTest, OtherLocalesGiveTheBytesAsTheyStand) {
+  fake.keys.type("j\x81rgen \xC3\xBC\n");
+  EXPECT_EQ(gets(), "j\x81rgen \xC3\xBC");
+}
+
 TEST_F(RedirectedGetsTest, InputEndingWithoutALineEndGivesTheLastLine) {
   fake.keys.type("tail");
   EXPECT_EQ(gets(), "tail");
@@ -258,7 +311,12 @@ struct NumberCase {
   std::string text;
   int result;
   long long number;  // what the target holds afterwards (it starts at -777)
+  friend void PrintTo(const NumberCase& c, std::ostream* out) { *out << testing::shown(c.text); }
 };
+
+std::string number_case_name(const ::testing::TestParamInfo<NumberCase>& info) {
+  return testing::case_name(info.param.text, info.index);
+}
 
 class ScanNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -291,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"+", 0, -777}, NumberCase{"- 7", 0, -777},
                       NumberCase{"x7", 0, -777}, NumberCase{"", -1, -777},
                       NumberCase{"   ", -1, -777}, NumberCase{" \t\r\n\v\f", -1, -777},
-                      NumberCase{"\0" "5"s, -1, -777}, NumberCase{"4\0" "5"s, 1, 4}));
+                      NumberCase{"\0" "5"s, -1, -777}, NumberCase{"4\0" "5"s, 1, 4}),
+    number_case_name);
 
 TEST(ScanFormat, AnotherFormatScansNothing) {
   long long number = 3;
@@ -308,7 +367,12 @@ struct WordCase {
   std::string text;
   int result;
   std::string word;  // the target starts as "old"
+  friend void PrintTo(const WordCase& c, std::ostream* out) { *out << testing::shown(c.text); }
 };
+
+std::string word_case_name(const ::testing::TestParamInfo<WordCase>& info) {
+  return testing::case_name(info.param.text, info.index);
+}
 
 class ScanWord : public ::testing::TestWithParam<WordCase> {};
 
@@ -327,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"Case Kept", 1, "Case"}, WordCase{"caf\x82!", 1, "caf\x82!"},
                       WordCase{"", -1, "old"}, WordCase{"   ", -1, "old"},
                       WordCase{" \t\r\n\v\f", -1, "old"}, WordCase{"ab\0cd"s, 1, "ab"},
-                      WordCase{std::string(10000, 'k'), 1, std::string(10000, 'k')}));
+                      WordCase{std::string(10000, 'k'), 1, std::string(10000, 'k')}),
+    word_case_name);
 
 // ---- toupper ------------------------------------------------------------------------
 

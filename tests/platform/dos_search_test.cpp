@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +39,11 @@ std::vector<std::string> search(const char* pattern) {
     names.emplace_back(block.ff_name);
   }
   return names;
+}
+
+std::string upper(std::string name) {
+  for (char& c : name) c = toupper(c);
+  return name;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -73,15 +78,20 @@ TEST_F(SearchTest, NothingMatchingFindsNothing) {
   EXPECT_EQ(findnext(&block), -1);
 }
 
-TEST_F(SearchTest, FindsOrdinaryFilesInAnyCaseWithTheirOwnSpelling) {
+// The names come as DOS keeps them: in upper case, whatever case the file
+// system has them in.
+TEST_F(SearchTest, FindsOrdinaryFilesInAnyCaseAndGivesTheirNamesInUpperCase) {
   touch("forest.til");
   touch("CAVES.TIL");
   touch("Desert.Til");
   touch("notes.txt");
   touch("forest.tilx");
   touch("forest");
-  EXPECT_EQ(sorted(search("*.til")), (std::vector<std::string>{"CAVES.TIL", "Desert.Til",
-                                                                "forest.til"}));
+  touch("castle2.til");
+  touch("Mixed.Til");
+  EXPECT_EQ(sorted(search("*.til")), (std::vector<std::string>{"CASTLE2.TIL", "CAVES.TIL",
+                                                                "DESERT.TIL", "FOREST.TIL",
+                                                                "MIXED.TIL"}));
   EXPECT_EQ(sorted(search("*.TIL")), sorted(search("*.til")));
 }
 
@@ -105,8 +115,8 @@ TEST_F(SearchTest, LeavesOutWhatIsNoOrdinaryDosFile) {
   touch("-@^_`{}~.til");
   touch("!12345.til");
   EXPECT_EQ(sorted(search("*.til")), (std::vector<std::string>{
-                                         "!12345.til", "#$%&'().til", "-@^_`{}~.til",
-                                         "good.til", "link.til"}));
+                                         "!12345.TIL", "#$%&'().TIL", "-@^_`{}~.TIL",
+                                         "GOOD.TIL", "LINK.TIL"}));
 }
 
 TEST_F(SearchTest, DeliversTheDirectoryOrderUnsorted) {
@@ -118,57 +128,31 @@ TEST_F(SearchTest, DeliversTheDirectoryOrderUnsorted) {
   touch("other.txt");
   std::vector<std::string> expected;
   for (const std::string& name : directory_order()) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".til") expected.push_back(name);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".til") expected.push_back(upper(name));
   }
   std::vector<std::string> found = search("*.til");
   EXPECT_EQ(found.size(), 150u);
   EXPECT_EQ(found, expected);
 }
 
-TEST_F(SearchTest, TheRecordDescribesTheFile) {
+// Only the name is read from the record, so only the name is filled: no
+// time-zone conversion or size for each file found.
+TEST_F(SearchTest, TheRecordHoldsTheUpperCaseNameAndZerosElsewhere) {
   directory.write("cave.til", std::string(1234, 'c'));
-  std::tm local{};
-  local.tm_year = 2001 - 1900;
-  local.tm_mon = 1;  // February
-  local.tm_mday = 3;
-  local.tm_hour = 4;
-  local.tm_min = 5;
-  local.tm_sec = 7;
-  local.tm_isdst = -1;
-  timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, "cave.til", times, 0), 0);
-
+  directory.write("Deep.Til", std::string(99, 'd'));
   ffblk block;
   std::memset(&block, 0x55, sizeof block);
-  ASSERT_EQ(findfirst("*.til", &block, 0), 0);
-  EXPECT_STREQ(block.ff_name, "cave.til");
-  EXPECT_EQ(std::string(block.ff_name, sizeof block.ff_name), std::string("cave.til\0\0\0\0\0", 13));
-  Fields found = fields_of(block);
-  EXPECT_EQ(found.attrib, 0x20);
-  EXPECT_EQ(found.fsize, 1234);
-  EXPECT_EQ(found.fdate, (21 << 9) | (2 << 5) | 3);
-  EXPECT_EQ(found.ftime, (4 << 11) | (5 << 5) | 3);  // seconds in twos
-  EXPECT_EQ(findnext(&block), -1);
-}
-
-TEST_F(SearchTest, TimesBeforeDosBeganAreHeldAt1980) {
-  touch("old.til");
-  timespec times[2] = {{0, 0}, {0, 0}};  // 1970
-  ASSERT_EQ(::utimensat(AT_FDCWD, "old.til", times, 0), 0);
-  ffblk block{};
-  ASSERT_EQ(findfirst("*.til", &block, 0), 0);
-  EXPECT_EQ(fields_of(block).fdate, (0 << 9) | (1 << 5) | 1);
-  EXPECT_EQ(fields_of(block).ftime, 0);
-}
-
-TEST_F(SearchTest, SizesPastTheRecordsRoomAreHeldAtItsLargest) {
-  int descriptor = ::open("huge.til", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(descriptor, 0);
-  ASSERT_EQ(::ftruncate(descriptor, 3LL * 1024 * 1024 * 1024), 0);  // sparse: no disk used
-  ::close(descriptor);
-  ffblk block{};
-  ASSERT_EQ(findfirst("*.til", &block, 0), 0);
-  EXPECT_EQ(fields_of(block).fsize, 2147483647);
+  std::vector<std::string> names;
+  for (int done = findfirst("*.til", &block, 0); done == 0; done = findnext(&block)) {
+    names.emplace_back(block.ff_name, sizeof block.ff_name);
+    Fields found = fields_of(block);
+    EXPECT_EQ(found.attrib, 0);
+    EXPECT_EQ(found.ftime, 0);
+    EXPECT_EQ(found.fdate, 0);
+    EXPECT_EQ(found.fsize, 0);
+  }
+  EXPECT_EQ(sorted(names), (std::vector<std::string>{std::string("CAVE.TIL\0\0\0\0\0", 13),
+                                                     std::string("DEEP.TIL\0\0\0\0\0", 13)}));
 }
 
 TEST_F(SearchTest, ANewSearchEndsTheOneBefore) {
@@ -197,8 +181,10 @@ TEST_F(SearchTest, ARecordNeverUsedForASearchFindsNothing) {
 
 // Patterns meet names in DOS's eight-plus-three form.
 struct PatternCase {
+  const char* name;
   const char* pattern;
   std::vector<std::string> found;  // sorted
+  friend void PrintTo(const PatternCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DosPatterns : public SearchTest, public ::testing::WithParamInterface<PatternCase> {};
@@ -213,16 +199,17 @@ TEST_P(DosPatterns, MatchAsDosMatches) {
 INSTANTIATE_TEST_SUITE_P(
     Patterns, DosPatterns,
     ::testing::Values(
-        PatternCase{"*.til", {"ABC.TIL", "a.til", "ab.til", "long1234.til"}},
-        PatternCase{"A*.TIL", {"ABC.TIL", "a.til", "ab.til"}},
-        PatternCase{"??.til", {"a.til", "ab.til"}},
-        PatternCase{"abc.ti?", {"ABC.TIL", "abc.tix"}},
-        PatternCase{"*.*", {"ABC.TIL", "a.til", "ab.til", "abc.tix", "long1234.til", "readme",
-                            "x.t"}},
-        PatternCase{"*", {"readme"}},
-        PatternCase{"*.t", {"x.t"}},
-        PatternCase{"long1234.til", {"long1234.til"}},
-        PatternCase{"nothing.til", {}}));
+        PatternCase{"AnyBase", "*.til", {"A.TIL", "AB.TIL", "ABC.TIL", "LONG1234.TIL"}},
+        PatternCase{"StarAfterALetter", "A*.TIL", {"A.TIL", "AB.TIL", "ABC.TIL"}},
+        PatternCase{"QuestionMarksMatchBlanksToo", "??.til", {"A.TIL", "AB.TIL"}},
+        PatternCase{"QuestionMarkInTheExtension", "abc.ti?", {"ABC.TIL", "ABC.TIX"}},
+        PatternCase{"StarDotStar", "*.*", {"A.TIL", "AB.TIL", "ABC.TIL", "ABC.TIX", "LONG1234.TIL",
+                                           "README", "X.T"}},
+        PatternCase{"StarAloneFindsNoExtension", "*", {"README"}},
+        PatternCase{"ShortExtension", "*.t", {"X.T"}},
+        PatternCase{"WholeName", "long1234.til", {"LONG1234.TIL"}},
+        PatternCase{"NoMatch", "nothing.til", {}}),
+    [](const ::testing::TestParamInfo<PatternCase>& c) { return std::string(c.param.name); });
 
 TEST_F(SearchTest, CopesWithAHundredThousandOtherFiles) {
   for (int i = 0; i < 100000; ++i) touch("f" + std::to_string(i) + ".dat");
@@ -231,7 +218,7 @@ TEST_F(SearchTest, CopesWithAHundredThousandOtherFiles) {
   auto start = std::chrono::steady_clock::now();
   std::vector<std::string> found = search("*.til");
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(sorted(found), (std::vector<std::string>{"one.til", "two.til"}));
+  EXPECT_EQ(sorted(found), (std::vector<std::string>{"ONE.TIL", "TWO.TIL"}));
   EXPECT_LT(took, std::chrono::seconds(3));
 }
 

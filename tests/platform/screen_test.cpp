@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <ostream>
 #include <string>
 
 namespace zk {
@@ -15,7 +17,12 @@ struct ByteRule {
   int row_after;
   bool shows_glyph;  // the byte lands as a glyph in the cell under the cursor
   unsigned long bells;
+  friend void PrintTo(const ByteRule& rule, std::ostream* out) { *out << "byte " << rule.byte; }
 };
+
+std::string byte_rule_name(const ::testing::TestParamInfo<ByteRule>& info) {
+  return "Byte" + std::to_string(info.param.byte);
+}
 
 class ByteRuleTest : public ::testing::TestWithParam<ByteRule> {};
 
@@ -58,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteRule{'A', 11, 5, true, 0},
                       ByteRule{127, 11, 5, true, 0},
                       ByteRule{205, 11, 5, true, 0},    // box drawing
-                      ByteRule{255, 11, 5, true, 0}));
+                      ByteRule{255, 11, 5, true, 0}),
+    byte_rule_name);
 
 // ---- The edges ------------------------------------------------------------------------
 
@@ -143,6 +151,44 @@ TEST(ScreenEdges, PositionsOffTheScreenAreIgnored) {
   EXPECT_EQ(screen.cell(0, 0).glyph, ' ');
   EXPECT_EQ(screen.cell(81, 26).glyph, ' ');
 }
+
+// A run of cells reads blanks where it leaves the screen, holds at most a
+// row's 80 cells, and is empty for a length below 1, whatever the numbers:
+// nothing near the ends of int overflows.
+struct TextRunCase {
+  const char* name;
+  int column, row, length;
+  std::string text;
+  friend void PrintTo(const TextRunCase& run, std::ostream* out) { *out << run.name; }
+};
+
+class TextRuns : public ::testing::TestWithParam<TextRunCase> {};
+
+TEST_P(TextRuns, ReadCellsOnTheScreenAndBlanksOffIt) {
+  Screen screen;
+  screen.move_cursor(1, 2);
+  screen.write_text("abc");
+  screen.move_cursor(78, 2);
+  screen.write_text("xyz");
+  const TextRunCase& run = GetParam();
+  EXPECT_EQ(screen.text_at(run.column, run.row, run.length), run.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TextRuns,
+    ::testing::Values(
+        TextRunCase{"WithinTheRow", 1, 2, 3, "abc"},
+        TextRunCase{"PastTheRightEdge", 78, 2, 5, "xyz  "},
+        TextRunCase{"FromLeftOfTheScreen", -1, 2, 4, "  ab"},
+        TextRunCase{"ZeroLength", 1, 2, 0, ""},
+        TextRunCase{"NegativeLength", 1, 2, -5, ""},
+        TextRunCase{"LongestLengthGivesOneRow", 1, 2, INT_MAX, "abc" + std::string(74, ' ') + "xyz"},
+        TextRunCase{"LastColumnAndLongestLength", INT_MAX, 2, INT_MAX, std::string(80, ' ')},
+        TextRunCase{"NearTheLastColumn", INT_MAX - 1, 2, 3, "   "},
+        TextRunCase{"FirstColumnOfInt", INT_MIN, 2, 80, std::string(80, ' ')},
+        TextRunCase{"LowestLength", INT_MAX, INT_MAX, INT_MIN, ""},
+        TextRunCase{"RowOffTheScreen", 1, INT_MIN, 3, "   "}),
+    [](const ::testing::TestParamInfo<TextRunCase>& run) { return std::string(run.param.name); });
 
 TEST(ScreenColours, ClearUsesTheCurrentColoursAndSendsTheCursorHome) {
   Screen screen;

@@ -197,8 +197,9 @@ TEST_F(FilelistTest, ADirectoryThatCannotBeToldShowsAsDot) {
   EXPECT_EQ(text_from(s, 1, 2), blanks(15) + "your . directory.");
 }
 
-TEST_F(FilelistTest, ListsOnlyOrdinaryFilesWithDosNames) {
-  for (const char* name : {"GOOD.TIL", "lower.til", "MiXeD.TiL"}) directory.write(name, "");
+// Names show in upper case, as DOS keeps them, whatever case Linux has.
+TEST_F(FilelistTest, ListsOnlyOrdinaryFilesWithDosNamesInUpperCase) {
+  for (const char* name : {"GOOD.TIL", "castle2.til", "Mixed.Til"}) directory.write(name, "");
   // Each of these is named like a tile set but is none.
   directory.write(".HIDDEN.TIL", "");
   fs::create_directory(directory.path() / "FOLDER.TIL");
@@ -215,7 +216,7 @@ TEST_F(FilelistTest, ListsOnlyOrdinaryFilesWithDosNames) {
   EXPECT_EQ(text_from(s, 16, 1), header(3));
   std::vector<std::string> shown = names_on_screen(s);
   std::sort(shown.begin(), shown.end());
-  EXPECT_EQ(shown, (std::vector<std::string>{"GOOD.TIL", "MiXeD.TiL", "lower.til"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"CASTLE2.TIL", "GOOD.TIL", "MIXED.TIL"}));
 }
 
 TEST_F(FilelistTest, FindsItsFewTileSetsAmongAHundredThousandOtherFiles) {

@@ -13,6 +13,8 @@
 #include "config/config_file.h"
 #include "menu/menu.h"
 #include "platform/console.h"
+#include "platform/spawn_seam.h"
+#include "support/utf8_locale.h"
 #include "tilesets/tileset_fixture.h"
 
 namespace zk {
@@ -72,7 +74,9 @@ TEST_F(ZandorikTest, GivesTheGameTheStoredOptionsAndTheTypedTileSet) {
       {"name as typed", fewest_options, "  Swamp.til x", "-e -f  -u  Swamp.til "},
       {"empty configuration", "", "CASTLE.TIL", " -uCASTLE.TIL"},
       {"longest options", longest_options, "DUNGEON1.TIL", longest_options + " -uDUNGEON1.TIL"},
-      {"a megabyte of options", std::string(1 << 20, 'o'), "A", std::string(111, 'o') + " -uA"},
+      // With the blank before it, the command line is then DOS's 126 at most.
+      {"a megabyte of options", std::string(1 << 20, 'o'), "ABCDEFGHIJKLM",
+       std::string(110, 'o') + " -uABCDEFGHIJKL"},
       {"carriage returns dropped", "-e \r\n-fX\r ", "A", "-e \n-fX  -uA"},
       {"Ctrl-Z ends the options", "-e -f \x1a-n ", "A", "-e -f  -uA"},
       {"a zero byte ends the options", std::string("-e \0-n ", 7), "A", "-e  -uA"},
@@ -301,6 +305,96 @@ TEST_F(KalvimoTest, AMissingGeneratorStillEndsInTheKeyWait) {
   EXPECT_EQ(text_from(fake.screen(), 1, 3), "");
   EXPECT_EQ(display.hand_overs, 0);
   EXPECT_TRUE(fake.keys.empty());
+}
+
+// ---- Characters handed to the programs --------------------------------------------
+//
+// The menu keeps text in code page 437, as typed (the keyboard delivers
+// "ü" as 0x81) and as zkmenu.cfg holds it; a Linux program gets its
+// arguments in the locale's character set.
+
+// What spawnl was asked to run, caught at the seam instead of being started.
+struct Started {
+  std::string path;
+  Arguments argv;
+};
+std::vector<Started> started;
+
+int catch_start(const std::string& path, const std::vector<std::string>& argv) {
+  started.push_back({path, argv});
+  return 0;
+}
+
+class CharactersTest : public TilesetTest {
+ protected:
+  CharactersTest() {
+    started.clear();
+    textcolor(yellow);
+    for (const char* program : {"zandorik.exe", "kalvimo.exe"}) {
+      write_program(program, "#!/bin/sh\nexit 0\n");
+    }
+  }
+  ~CharactersTest() override { set_program_runner(previous_runner_); }
+
+  void catch_starts() { previous_runner_ = set_program_runner(catch_start); }
+
+  ProgramRunner previous_runner_ = program_runner();
+};
+
+struct ArgumentCase {
+  const char* what;
+  bool utf8_locale;
+  std::string config;  // zkmenu.cfg, in the PC's bytes
+  std::string typed;   // the codes the keyboard delivered
+  Arguments game;      // what the game gets after argument 0
+  Arguments generator; // what the statistics generator gets
+};
+
+TEST_F(CharactersTest, NativeProgramsGetTheirArgumentsInTheLocalesCharacterSet) {
+  const std::vector<ArgumentCase> cases = {
+      {"UTF-8: typed name, path and stored options", true, "-fC:\\J\x9aRGEN ",
+       "/home/j\x81rgen/stats",
+       {"-fC:\\J\xC3\x9CRGEN  -u/home/j\xC3\xBCrgen"}, {"/home/j\xC3\xBCrgen/stats"}},
+      {"UTF-8: the house glyph and box drawing", true, "-f\xC9 ", "\x7f\xCD",
+       {"-f\xE2\x95\x94  -u\xE2\x8C\x82\xE2\x95\x90"}, {"\xE2\x8C\x82\xE2\x95\x90"}},
+      {"UTF-8: a tab stays a tab", true, "-e ", "a\tb",
+       {"-e  -ua\tb"}, {"a"}},
+      {"C locale: as they stand", false, "-fC:\\J\x9aRGEN ", "/home/j\x81rgen/stats",
+       {"-fC:\\J\x9aRGEN  -u/home/j\x81rgen"}, {"/home/j\x81rgen/stats"}},
+  };
+  catch_starts();
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<testing::Utf8Locale> utf8;
+    if (c.utf8_locale) {
+      utf8.emplace();
+      ASSERT_TRUE(utf8->active());
+    }
+    started.clear();
+    directory.write(config_file_name, c.config);
+    fake.keys.type(c.typed + "\r");
+    zandorik();
+    fake.keys.type(c.typed + "\r ");
+    kalvimo();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].path, "./zandorik.exe");
+    EXPECT_EQ(Arguments(started[0].argv.begin() + 1, started[0].argv.end()), c.game);
+    EXPECT_EQ(started[1].path, "./kalvimo.exe");
+    EXPECT_EQ(Arguments(started[1].argv.begin() + 1, started[1].argv.end()), c.generator);
+    // zkmenu.cfg is the PC's file still.
+    EXPECT_EQ(directory.read(config_file_name), c.config);
+  }
+  EXPECT_EQ(display.hand_overs, 0) << "nothing was started";
+}
+
+// The same through a real start: the bytes the program finds in its argv.
+TEST_F(CharactersTest, AStartedProgramReadsUtf8InAUtf8Locale) {
+  testing::Utf8Locale utf8;
+  ASSERT_TRUE(utf8.active());
+  install_recorder("kalvimo.exe");
+  fake.keys.type("/home/j\x81rgen/stats\r ");
+  kalvimo();
+  EXPECT_EQ(recorded_arguments("kalvimo.exe"), Arguments{"/home/j\xC3\xBCrgen/stats"});
 }
 
 }  // namespace

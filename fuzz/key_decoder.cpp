@@ -1,0 +1,60 @@
+// The key decoder, given any bytes at any time steps: every code it gives is
+// 0 to 255, a 0 always comes with its scan code, and nothing waits longer
+// than the escape delay once time has passed.
+//
+// Input: a flags byte (bit 0: the terminal is UTF-8), the escape delay in
+// milliseconds, then steps. A step byte below 128 feeds the byte after it
+// that many milliseconds after the step before; from 128 up it lets
+// (step - 128) milliseconds pass and polls.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+using zk::fuzz::check;
+
+// Takes every code there is: each 0 is followed at once by its scan code.
+void take_codes(zk::KeyDecoder& decoder) {
+  while (std::optional<int> code = decoder.next_code()) {
+    check(*code >= 0 && *code <= 255, "a code is 0 to 255");
+    if (*code != 0) continue;
+    std::optional<int> scan = decoder.next_code();
+    check(scan.has_value(), "a 0 is followed by its scan code");
+    check(*scan >= 1 && *scan <= 255, "a scan code is 1 to 255");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  bool utf8 = (data[0] & 1) != 0;
+  int delay = data[1];
+  zk::KeyDecoder decoder(delay, utf8);
+  std::int64_t now = 0;
+  for (std::size_t at = 2; at < size; ++at) {
+    std::uint8_t step = data[at];
+    if (step >= 128) {
+      now += step - 128;
+      decoder.poll(now);
+      take_codes(decoder);
+      if (std::optional<std::int64_t> deadline = decoder.deadline()) {
+        check(*deadline > now, "a poll at or past the deadline settles what waited");
+      }
+    } else if (at + 1 < size) {
+      now += step;
+      decoder.feed(data[++at], now);
+      take_codes(decoder);
+    }
+  }
+  // Once the delay has passed, nothing is left waiting.
+  now += delay + 1;
+  decoder.poll(now);
+  take_codes(decoder);
+  check(!decoder.deadline().has_value(), "nothing waits past the escape delay");
+  return 0;
+}

@@ -1,0 +1,249 @@
+// DOS programs started from the menu as the user meets them: the built
+// zkmenu in a terminal, DOSBox headless behind it, and our DOS test programs
+// in the game directory as the game, the editor and the generator.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "headless_dosbox.h"
+#include "vterm_harness.h"
+#include "zkmenu_e2e.h"
+
+namespace zk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using dos_test::dos_test_program;
+using dos_test::HeadlessDosbox;
+
+// Room for DOSBox's start (about 0.7 s) on a loaded machine.
+constexpr Duration dosbox_timeout = 20000ms;
+
+const std::string all_options = "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS ";
+const std::string fewest_options = "-e -f ";
+
+// The command tails TAIL.EXE logged, one after the other (each record: two
+// FCBs of 12 bytes, the length byte, the tail).
+std::vector<std::string> logged_tails(const GameDirectory& game) {
+  std::string bytes = game.read("TAILS.LOG").value_or("");
+  std::vector<std::string> tails;
+  for (std::size_t at = 0; at + 25 <= bytes.size();) {
+    auto length = static_cast<unsigned char>(bytes[at + 24]);
+    tails.push_back(bytes.substr(at + 25, length));
+    at += 25 + length;
+  }
+  return tails;
+}
+
+// The terminal's waits look again when output comes; what DOSBox does
+// shows in files and processes instead, so this looks every 50 ms.
+::testing::AssertionResult poll_until(Terminal& term, const std::function<bool()>& condition,
+                                      std::string_view what, Duration timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    ::testing::AssertionResult result = term.wait_for(condition, what, 50ms);
+    if (result || !term.running() || std::chrono::steady_clock::now() >= deadline) return result;
+  }
+}
+
+// The menu with DOS programs in its directory; no DOSBox needed yet.
+class DosProgramsE2E : public ::testing::Test {
+ protected:
+
+  // A DOS program as it comes from a PC: no execute bit.
+  void install(const std::string& program, const std::string& as) const {
+    fs::copy_file(dos_test_program(program), game / as);
+    fs::permissions(game / as, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  Options headless() const {
+    Options options;
+    for (const auto& [name, value] : dosbox.environment()) options.env[name] = value;
+    return options;
+  }
+
+  Terminal start(Options options) {
+    Terminal term = start_zkmenu(game, std::move(options));
+    EXPECT_TRUE(wait_for_menu(term));
+    return term;
+  }
+
+  // Choice 1 with `name` typed at the selection.
+  static void start_game(Terminal& term, const std::string& name) {
+    term.send("1");
+    ASSERT_TRUE(term.wait_for_text(30, 1, "Select a tile set"));
+    ASSERT_TRUE(term.wait_for_cursor(33, 2));
+    term.send(name + "\r");
+  }
+
+  static void leave(Terminal& term) {
+    ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
+    term.send("x");
+    EXPECT_EQ(term.wait_exit(), 0);
+    EXPECT_TRUE(term.modes_restored());
+  }
+
+  void expect_nothing_left() const {
+    EXPECT_TRUE(dosbox.dosbox_processes().empty());
+    EXPECT_TRUE(dosbox.leftover_directories().empty());
+  }
+
+  HeadlessDosbox dosbox;
+  GameDirectory game;
+};
+
+// The same, running DOSBox.
+class DosboxE2E : public DosProgramsE2E {
+ protected:
+  void SetUp() override {
+    if (!dos_test::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
+  }
+};
+
+// Both examples of the configuration file with a typed name, and the
+// editor's empty command line.
+TEST_F(DosboxE2E, GameAndEditorGetTheirCommandLines) {
+  install("TAIL.EXE", "zandorik.exe");
+  install("TAIL.EXE", "VINDREL.EXE");
+  game.write("zkmenu.cfg", all_options);
+  Terminal term = start(headless());
+
+  start_game(term, "forest.til");
+  ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
+  game.write("zkmenu.cfg", fewest_options);
+  start_game(term, "Swamp");
+  ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
+  term.send("3");
+  leave(term);
+
+  EXPECT_EQ(logged_tails(game),
+            (std::vector<std::string>{" " + all_options + " -uforest.til",
+                                      " " + fewest_options + " -uSwamp", ""}));
+  expect_nothing_left();
+}
+
+// The generator's report stays on the screen after DOSBox's window has
+// closed, and "Press any key to continue..." follows where its cursor was.
+TEST_F(DosboxE2E, ChoiceFourShowsTheGeneratorsScreen) {
+  install("PAINT.EXE", "kalvimo.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(headless());
+
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  term.send("C:\\ZANDORIK\\ZANSTATS\r");
+  ASSERT_TRUE(term.wait_for_text(41, 13, "Press any key to continue...", dosbox_timeout));
+  EXPECT_TRUE(term.wait_for_cursor(69, 13));
+  EXPECT_EQ(term.cell(41, 13).fg, dos::yellow);
+  // What PAINT.EXE wrote: its command tail, the statistics path.
+  EXPECT_EQ(term.text_at(5, 3, 21), " C:\\ZANDORIK\\ZANSTATS");
+  EXPECT_EQ(term.cell(6, 3).fg, dos::light_cyan);
+  EXPECT_EQ(term.cell(6, 3).bg, dos::blue);
+  EXPECT_EQ(term.text_at(1, 25, 5), "TOTAL");
+  EXPECT_EQ(term.cell(1, 25).fg, dos::yellow);
+  EXPECT_EQ(term.cell(1, 25).bg, dos::red);
+  EXPECT_EQ(term.text_at(80, 25, 1), "#");
+  EXPECT_EQ(term.cell(1, 1).bg, dos::blue);
+  EXPECT_EQ(term.text_at(1, 1, 20), std::string(20, ' '));  // the question is gone
+
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+}
+
+// Without DOSBox along the PATH the user is told what to install; without
+// a display for DOSBox's window, that. Then the menu goes on as for a
+// program that could not be started.
+TEST_F(DosProgramsE2E, SaysWhenDosboxIsMissing) {
+  install("TAIL.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Options options = headless();
+  options.env["PATH"] = "/nonexistent";
+  Terminal term = start(options);
+
+  start_game(term, "forest");
+  const std::string message = "zandorik.exe is a DOS program: install DOSBox to start it";
+  ASSERT_TRUE(term.wait_for_text(1, 25, message));
+  EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
+  EXPECT_EQ(term.text_at(30, 1, 17), "Select a tile set");  // on the selection screen
+  leave(term);
+  EXPECT_FALSE(game.exists("TAILS.LOG"));
+}
+
+TEST_F(DosProgramsE2E, SaysWhenThereIsNoDisplay) {
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = "/bin/true";  // a DOSBox that is never started
+  options.env["DISPLAY"] = std::nullopt;
+  options.env["WAYLAND_DISPLAY"] = std::nullopt;
+  Terminal term = start(options);
+
+  term.send("3");
+  const std::string message = "vindrel.exe needs a graphical display for DOSBox";
+  ASSERT_TRUE(term.wait_for_text(1, 25, message));
+  EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
+  EXPECT_EQ(term.text_at(20, 17, 15), "X - Exit to DOS");  // over the menu
+  ASSERT_TRUE(term.wait_for_text_gone(1, 25, message));
+  leave(term);
+  EXPECT_EQ(term.text_at(1, 25, 20), std::string(20, ' '));
+  EXPECT_FALSE(game.exists("TAILS.LOG"));
+}
+
+// While DOSBox runs, the terminal stays as the menu had it: its modes and
+// its screen. A signal that ends the menu then: DOSBox is ended, its
+// temporary directory removed, the terminal restored, and the menu ends as
+// for that signal.
+struct EndingSignal {
+  int number;
+  const char* name;
+  friend void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
+};
+
+class DosboxEndingSignal : public DosboxE2E, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
+  install("HANG.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(headless());
+
+  start_game(term, "forest");
+  ASSERT_TRUE(poll_until(term, [this] { return game.exists("RUNNING"); },
+                         "the game running inside DOSBox", dosbox_timeout));
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  ASSERT_EQ(running.size(), 1u);
+  std::vector<std::string> directories = dosbox.leftover_directories();
+  ASSERT_EQ(directories.size(), 1u);
+  // DOSBox reads nothing from the terminal and writes to its log.
+  fs::path descriptors = fs::path("/proc") / std::to_string(running.front()) / "fd";
+  EXPECT_EQ(fs::read_symlink(descriptors / "0"), "/dev/null");
+  fs::path log = dosbox.temporary() / directories.front() / "dosbox.log";
+  EXPECT_EQ(fs::read_symlink(descriptors / "1"), log);
+  EXPECT_EQ(fs::read_symlink(descriptors / "2"), log);
+  EXPECT_FALSE(term.modes_restored());  // still the menu's raw modes: not handed over
+  EXPECT_EQ(term.text_at(30, 1, 17), "Select a tile set");
+  EXPECT_EQ(term.text_at(30, 2, 9), "-> forest");
+  term.send_signal(GetParam().number);
+  EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + GetParam().number);
+  EXPECT_TRUE(term.modes_restored());
+  expect_nothing_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DosboxEndingSignal,
+                         ::testing::Values(EndingSignal{SIGTERM, "Sigterm"},
+                                           EndingSignal{SIGHUP, "Sighup"},
+                                           EndingSignal{SIGINT, "Sigint"}),
+                         [](const ::testing::TestParamInfo<EndingSignal>& test) {
+                           return std::string(test.param.name);
+                         });
+
+}  // namespace
+}  // namespace zk::e2e

@@ -1,0 +1,149 @@
+#pragma once
+// What every test that really runs DOSBox needs: DOSBox without a window or
+// sound (SDL's dummy drivers; the display check is passed with a made-up
+// DISPLAY, which the dummy driver never opens), a HOME of the test's own so
+// that no user settings come in and none are written, a TMPDIR of its own
+// in which zkmenu's temporary directories can be counted, and every DOSBox
+// still running under that TMPDIR ended by its pid when the test is over.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scoped_environment.h"
+
+namespace zk::dos_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path dos_test_program(const std::string& name) {
+  return fs::path(ZK_DOS_TEST_DIR) / name;
+}
+
+// DOSBox along the PATH, as zkmenu looks for it.
+inline bool dosbox_installed() {
+  const char* path = std::getenv("PATH");
+  std::string entries = path != nullptr ? path : "";
+  std::size_t begin = 0;
+  while (begin <= entries.size()) {
+    std::size_t end = entries.find(':', begin);
+    if (end == std::string::npos) end = entries.size();
+    fs::path candidate = fs::path(entries.substr(begin, end - begin)) / "dosbox";
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+class HeadlessDosbox {
+ public:
+  HeadlessDosbox() {
+    std::string pattern = (fs::temp_directory_path() / "zk-dosbox-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+    fs::create_directories(home());
+    fs::create_directories(temporary());
+  }
+  ~HeadlessDosbox() {
+    end_dosbox();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  HeadlessDosbox(const HeadlessDosbox&) = delete;
+  HeadlessDosbox& operator=(const HeadlessDosbox&) = delete;
+
+  fs::path home() const { return root_ / "home"; }
+  // zkmenu's TMPDIR: its temporary directories appear here.
+  fs::path temporary() const { return root_ / "tmp"; }
+
+  std::map<std::string, std::string> environment() const {
+    return {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+            {"DISPLAY", ":97"},          {"HOME", home().string()},
+            {"TMPDIR", temporary().string()}};
+  }
+  // The same, for a DOSBox this very process starts, until `scope` ends.
+  void set_environment(ScopedEnvironment& scope) const {
+    for (const auto& [name, value] : environment()) scope.set(name, value);
+  }
+
+  std::vector<std::string> leftover_directories() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary(), error)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // The DOSBox processes working on our TMPDIR: their command lines name
+  // the drives they mount there.
+  std::vector<pid_t> dosbox_processes() const {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+      std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+      std::string command_line((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+      if (command_line.find(temporary().string() + "/zkmenu-dos-") != std::string::npos) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+      }
+    }
+    return found;
+  }
+
+  void end_dosbox() const {
+    for (pid_t pid : dosbox_processes()) ::kill(pid, SIGKILL);
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Ends every DOSBox of `dosbox` that is still running after `limit`: the
+// time limit of a run the test waits for inside a blocking call.
+class DosboxTimeLimit {
+ public:
+  DosboxTimeLimit(const HeadlessDosbox& dosbox, std::chrono::seconds limit)
+      : watcher_([this, &dosbox, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_condition_.wait_for(lock, limit, [this] { return done_; })) {
+            expired_ = true;
+            dosbox.end_dosbox();
+          }
+        }) {}
+  ~DosboxTimeLimit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_condition_.notify_one();
+    watcher_.join();
+  }
+  DosboxTimeLimit(const DosboxTimeLimit&) = delete;
+  DosboxTimeLimit& operator=(const DosboxTimeLimit&) = delete;
+
+  bool expired() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return expired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_condition_;
+  bool done_ = false;
+  bool expired_ = false;
+  std::thread watcher_;
+};
+
+}  // namespace zk::dos_test
