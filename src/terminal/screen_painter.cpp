@@ -28,6 +28,8 @@ bool ScreenPainter::window_too_small() const {
 void ScreenPainter::repaint_after_clear(unsigned long clears_so_far) {
   repaint_after_clears_ = clears_so_far;
   writer_.forget_state();
+  // The size notice, short as it is, is drawn again at once.
+  if (showing_notice_) repaint_ = true;
 }
 
 TerminalStyle ScreenPainter::style_of(const Cell& cell) const {

@@ -170,6 +170,15 @@ TEST(ScreenPainter, ASmallWindowShowsTheNoticeOnceAndTheScreenComesBackWhole) {
   EXPECT_NE(again.find("M E N U"), std::string::npos);
 }
 
+TEST(ScreenPainter, AfterAnotherProgramTheSizeNoticeIsDrawnAgainAtOnce) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.set_window(60, 20);
+  painting.painter.frame(screen);
+  painting.painter.repaint_after_clear(screen.clears());
+  EXPECT_NE(painting.painter.frame(screen).find("zkmenu needs a window"), std::string::npos);
+}
+
 TEST(ScreenPainter, AfterAnotherProgramTheScreenIsDrawnWholeAtTheNextClear) {
   Painting painting("xterm-256color");
   Screen screen = menu_like();
