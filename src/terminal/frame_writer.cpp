@@ -23,7 +23,11 @@ TerminalStyle any_blank_style(TerminalStyle style) {  // a blank of this backgro
 }  // namespace
 
 FrameWriter::FrameWriter(const Capabilities& capabilities, const GlyphTable& glyphs)
-    : capabilities_(capabilities), glyphs_(glyphs), pen_(capabilities, out_) {}
+    : capabilities_(capabilities),
+      glyphs_(glyphs),
+      cursor_address_(capabilities.cursor_address),
+      cursor_forward_(capabilities.cursor_forward),
+      pen_(capabilities, out_) {}
 
 void FrameWriter::set_window(int columns, int rows) {
   window_columns_ = std::max(columns, 1);
@@ -68,17 +72,19 @@ bool FrameWriter::shows(int column, int row, std::uint8_t glyph, const TerminalS
   if (!cell.known) return false;
   bool blank = is_blank_glyph(glyph);
   if (blank != is_blank_glyph(cell.glyph)) return false;
-  if (!blank && glyphs_.of(glyph).bytes != glyphs_.of(cell.glyph).bytes) return false;
+  if (!blank && glyph != cell.glyph && glyphs_.of(glyph).bytes != glyphs_.of(cell.glyph).bytes) return false;
   return looks_same(cell.style, style, blank);
 }
 
 // ---- The cursor ----------------------------------------------------------
 
 // The cells from..to of `row` sent again as they stand, which moves the
-// cursor over them; nothing when that would need other attributes.
-std::optional<std::string> FrameWriter::rewrite_of_gap(int from, int to, int row) const {
+// cursor over them; nothing when that would need other attributes, or
+// would take `shorter_than` bytes or more.
+std::optional<std::string> FrameWriter::rewrite_of_gap(int from, int to, int row, std::size_t shorter_than) const {
   std::string bytes;
   if (!pen_.known() || !pen_.charset_known()) return std::nullopt;
+  if (static_cast<std::size_t>(to - from + 1) >= shorter_than) return std::nullopt;
   for (int column = from; column <= to; ++column) {
     const ShownCell& cell = shown(column, row);
     if (!cell.known) return std::nullopt;
@@ -87,6 +93,7 @@ std::optional<std::string> FrameWriter::rewrite_of_gap(int from, int to, int row
     if (!looks_same(cell.style, blank ? any_blank_style(pen_.style()) : pen_.style(), blank)) return std::nullopt;
     if (!blank && glyph.line_drawing != pen_.line_drawing()) return std::nullopt;
     bytes += glyph.bytes;
+    if (bytes.size() >= shorter_than) return std::nullopt;
   }
   return bytes;
 }
@@ -104,23 +111,25 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
     std::string bytes;
     int rewritten_from = 0;
   };
-  Way best{with_parameters(capabilities_.cursor_address, row - 1, column - 1)};
+  Way best{cursor_address_(row - 1, column - 1)};
   auto consider = [&best](const Way& way) {
     if (way.bytes.size() < best.bytes.size()) best = way;
   };
   // From column 1 of `row`, rightwards.
   auto forward_from_start = [&](const std::string& before) {
     if (column == 1) return consider(Way{before});
-    if (std::optional<std::string> again = rewrite_of_gap(1, column - 1, row)) consider(Way{before + *again, 1});
-    std::string jump = with_parameters(capabilities_.cursor_forward, column - 1);
+    if (std::optional<std::string> again = rewrite_of_gap(1, column - 1, row, best.bytes.size())) {
+      consider(Way{before + *again, 1});
+    }
+    const std::string& jump = cursor_forward_(column - 1);
     if (!jump.empty()) consider(Way{before + jump});
   };
   if (cursor_.known) {
     if (row == cursor_.row && column > cursor_.column && !cursor_.wrap_pending) {
-      if (std::optional<std::string> again = rewrite_of_gap(cursor_.column, column - 1, row)) {
+      if (std::optional<std::string> again = rewrite_of_gap(cursor_.column, column - 1, row, best.bytes.size())) {
         consider(Way{*again, cursor_.column});
       }
-      std::string jump = with_parameters(capabilities_.cursor_forward, column - cursor_.column);
+      const std::string& jump = cursor_forward_(column - cursor_.column);
       if (!jump.empty()) consider(Way{jump});
     }
     if (row == cursor_.row) forward_from_start("\r");

@@ -81,12 +81,14 @@ class FrameWriter {
   const ShownCell& shown(int column, int row) const;
   void set_all_shown(const ShownCell& cell);
   void move_to(int column, int row, bool for_glyph);
-  std::optional<std::string> rewrite_of_gap(int from, int to, int row) const;
+  std::optional<std::string> rewrite_of_gap(int from, int to, int row, std::size_t shorter_than) const;
   void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
   void advance_after_glyph();
 
   const Capabilities& capabilities_;
   const GlyphTable& glyphs_;
+  FilledCapability cursor_address_;
+  FilledCapability cursor_forward_;
   std::string out_;
   std::array<ShownCell, screen_columns * screen_rows> shown_{};
   int window_columns_ = screen_columns;

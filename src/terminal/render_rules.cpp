@@ -43,11 +43,26 @@ TerminalStyle cell_style(const Cell& cell, int colours) {
   return style;
 }
 
+StyleTable::StyleTable(int colours) {
+  for (int foreground = 0; foreground < 16; ++foreground) {
+    for (int background = 0; background < 8; ++background) {
+      styles_[static_cast<std::size_t>(foreground * 8 + background)] = terminal_style(foreground, background, colours);
+    }
+  }
+}
+
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours) {
+  std::vector<TerminalStyle> styles(static_cast<std::size_t>(std::max(count, 0)));
+  row_styles(cells, count, StyleTable(colours), styles.data());
+  return styles;
+}
+
+void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalStyle* styles) {
   constexpr int longest_bridge = 8;
-  std::vector<TerminalStyle> styles;
-  for (int i = 0; i < count; ++i) styles.push_back(cell_style(cells[i], colours));
-  auto style_at = [&styles](int i) -> TerminalStyle& { return styles[static_cast<std::size_t>(i)]; };
+  for (int i = 0; i < count; ++i) {
+    styles[i] = table.of(cells[i]);
+    if (is_blank_glyph(cells[i].glyph)) styles[i].bold = false;  // as cell_style
+  }
   int i = 0;
   while (i < count) {
     if (!is_blank_glyph(cells[i].glyph)) {
@@ -57,25 +72,23 @@ std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours)
     int end = i;  // the run of blanks is [i, end)
     while (end < count && is_blank_glyph(cells[end].glyph)) ++end;
     bool between_words = i > 0 && end < count && end - i <= longest_bridge;
-    bool bridged = between_words && style_at(end) == style_at(i - 1);
+    bool bridged = between_words && styles[end] == styles[i - 1];
     for (int blank = i; bridged && blank < end; ++blank) {
-      bridged = style_at(blank).background == style_at(i - 1).background &&
-                style_at(blank).reverse == style_at(i - 1).reverse;
+      bridged = styles[blank].background == styles[i - 1].background && styles[blank].reverse == styles[i - 1].reverse;
     }
     if (bridged) {
-      std::fill(styles.begin() + i, styles.begin() + end, style_at(i - 1));
+      std::fill(styles + i, styles + end, styles[i - 1]);
     } else {
       for (int blank = i; blank < end; ++blank) {
-        TerminalStyle& own = style_at(blank);
+        TerminalStyle& own = styles[blank];
         auto beside = [&own](const TerminalStyle& word) {
           return word.foreground == own.foreground && word.background == own.background;
         };
-        if (!between_words || !(beside(style_at(i - 1)) || beside(style_at(end)))) own.foreground = any_foreground;
+        if (!between_words || !(beside(styles[i - 1]) || beside(styles[end]))) own.foreground = any_foreground;
       }
     }
     i = end;
   }
-  return styles;
 }
 
 std::string without_padding(std::string_view capability) {

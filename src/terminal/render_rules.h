@@ -3,6 +3,8 @@
 // colours, what stands in for a glyph a terminal cannot show, and the notice
 // for a window too small for the screen.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +47,22 @@ bool is_blank_glyph(std::uint8_t glyph);
 // `any_foreground`: it takes whatever is in force when it is drawn.
 inline constexpr int any_foreground = -2;
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours);
+
+// The style of every pair of DOS colours, worked out once for a terminal:
+// the renderer looks up thousands of cells a frame.
+class StyleTable {
+ public:
+  explicit StyleTable(int colours);
+  const TerminalStyle& of(const Cell& cell) const {
+    return styles_[static_cast<std::size_t>(std::min<int>(cell.foreground, 15) * 8 + std::min<int>(cell.background, 7))];
+  }
+
+ private:
+  std::array<TerminalStyle, 16 * 8> styles_{};
+};
+
+// row_styles into `styles` (room for `count`), from the table.
+void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalStyle* styles);
 
 // A terminfo string without its padding marks ("$<5>"): the bytes to write
 // to a terminal that keeps up (no terminal of today needs the delays).

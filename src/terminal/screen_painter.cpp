@@ -14,7 +14,7 @@ constexpr int blanks_worth_an_erase = 4;
 }  // namespace
 
 ScreenPainter::ScreenPainter(const Capabilities& capabilities, const GlyphTable& glyphs)
-    : capabilities_(capabilities), writer_(capabilities, glyphs) {}
+    : capabilities_(capabilities), styles_(capabilities.colours), writer_(capabilities, glyphs) {}
 
 void ScreenPainter::set_window(int columns, int rows) {
   writer_.set_window(columns, rows);
@@ -32,9 +32,7 @@ void ScreenPainter::repaint_after_clear(unsigned long clears_so_far) {
   if (showing_notice_) repaint_ = true;
 }
 
-TerminalStyle ScreenPainter::style_of(const Cell& cell) const {
-  return terminal_style(cell.foreground, cell.background, capabilities_.colours);
-}
+TerminalStyle ScreenPainter::style_of(const Cell& cell) const { return styles_.of(cell); }
 
 // The blank most of the screen is made of: a clear in its background
 // leaves only the rest to send.
@@ -123,7 +121,8 @@ int ScreenPainter::erasable_tail(const Screen& screen, int row) const {
 
 void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
   int tail = last_column == screen_columns ? erasable_tail(screen, row) : screen_columns + 1;
-  std::vector<TerminalStyle> styles = row_styles(&screen.cell(1, row), screen_columns, capabilities_.colours);
+  std::array<TerminalStyle, screen_columns> styles;
+  row_styles(&screen.cell(1, row), screen_columns, styles_, styles.data());
   for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
     const Cell& cell = screen.cell(column, row);
     const TerminalStyle& style = styles[static_cast<std::size_t>(column - 1)];

@@ -43,6 +43,7 @@ class ScreenPainter {
   void sound_bells(const Screen& screen);
 
   const Capabilities& capabilities_;
+  StyleTable styles_;
   FrameWriter writer_;
   bool repaint_ = true;
   bool showing_notice_ = false;
