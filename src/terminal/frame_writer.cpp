@@ -25,8 +25,6 @@ TerminalStyle any_blank_style(TerminalStyle style) {  // a blank of this backgro
 FrameWriter::FrameWriter(const Capabilities& capabilities, const GlyphTable& glyphs)
     : capabilities_(capabilities),
       glyphs_(glyphs),
-      cursor_address_(capabilities.cursor_address),
-      cursor_forward_(capabilities.cursor_forward),
       pen_(capabilities, out_) {}
 
 void FrameWriter::set_window(int columns, int rows) {
@@ -111,7 +109,7 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
     std::string bytes;
     int rewritten_from = 0;
   };
-  Way best{cursor_address_(row - 1, column - 1)};
+  Way best{with_parameters(capabilities_.cursor_address, row - 1, column - 1)};
   auto consider = [&best](const Way& way) {
     if (way.bytes.size() < best.bytes.size()) best = way;
   };
@@ -121,7 +119,7 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
     if (std::optional<std::string> again = rewrite_of_gap(1, column - 1, row, best.bytes.size())) {
       consider(Way{before + *again, 1});
     }
-    const std::string& jump = cursor_forward_(column - 1);
+    std::string jump = with_parameters(capabilities_.cursor_forward, column - 1);
     if (!jump.empty()) consider(Way{before + jump});
   };
   if (cursor_.known) {
@@ -129,7 +127,7 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
       if (std::optional<std::string> again = rewrite_of_gap(cursor_.column, column - 1, row, best.bytes.size())) {
         consider(Way{*again, cursor_.column});
       }
-      const std::string& jump = cursor_forward_(column - cursor_.column);
+      std::string jump = with_parameters(capabilities_.cursor_forward, column - cursor_.column);
       if (!jump.empty()) consider(Way{jump});
     }
     if (row == cursor_.row) forward_from_start("\r");

@@ -87,8 +87,6 @@ class FrameWriter {
 
   const Capabilities& capabilities_;
   const GlyphTable& glyphs_;
-  FilledCapability cursor_address_;
-  FilledCapability cursor_forward_;
   std::string out_;
   std::array<ShownCell, screen_columns * screen_rows> shown_{};
   int window_columns_ = screen_columns;

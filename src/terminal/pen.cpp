@@ -88,10 +88,10 @@ void Pen::use(const TerminalStyle& style, bool blank) {
   if (want.bold && !style_.bold) send(capabilities_.bold);
   if (want.reverse && !style_.reverse) send(capabilities_.reverse);
   if (want.foreground >= 0 && want.foreground != style_.foreground) {
-    send(foreground_(want.foreground));
+    send(with_parameters(capabilities_.foreground, want.foreground));
   }
   if (want.background >= 0 && want.background != style_.background) {
-    send(background_(want.background));
+    send(with_parameters(capabilities_.background, want.background));
   }
   style_ = want;
 }

@@ -16,11 +16,7 @@ namespace zk::terminal {
 class Pen {
  public:
   // Appends to `out`, the frame being put together.
-  Pen(const Capabilities& capabilities, std::string& out)
-      : capabilities_(capabilities),
-        out_(out),
-        foreground_(capabilities.foreground),
-        background_(capabilities.background) {}
+  Pen(const Capabilities& capabilities, std::string& out) : capabilities_(capabilities), out_(out) {}
 
   // The attributes for a glyph in `style`; for a blank, only what a blank
   // shows counts (its background, and its foreground unless that is
@@ -45,8 +41,6 @@ class Pen {
  private:
   const Capabilities& capabilities_;
   std::string& out_;
-  FilledCapability foreground_;
-  FilledCapability background_;
   TerminalStyle style_{};
   bool known_ = false;
   bool line_drawing_ = false;

@@ -93,13 +93,6 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
   return capabilities;
 }
 
-const std::string& FilledCapability::operator()(int first, int second) {
-  long long key = (static_cast<long long>(first) << 32) | static_cast<unsigned int>(second);
-  auto found = filled_.find(key);
-  if (found == filled_.end()) found = filled_.emplace(key, with_parameters(capability_, first, second)).first;
-  return found->second;
-}
-
 std::string with_parameters(const std::string& capability, int first, int second) {
   if (capability.empty()) return {};
   const char* filled = tiparm(capability.c_str(), first, second);

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace zk::terminal {
 
@@ -55,17 +54,5 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
 // A parameterised capability filled in; empty when `capability` is.
 std::string with_parameters(const std::string& capability, int first, int second = 0);
 
-// One parameterised capability, each filling kept: a frame moves the
-// cursor and sets colours many times over with the same few values, and
-// filling one in goes through the C library's formatting each time.
-class FilledCapability {
- public:
-  explicit FilledCapability(const std::string& capability) : capability_(capability) {}
-  const std::string& operator()(int first, int second = 0);
-
- private:
-  const std::string& capability_;
-  std::unordered_map<long long, std::string> filled_;
-};
 
 }  // namespace zk::terminal
