@@ -42,15 +42,7 @@ std::string blank_row() { return std::string(80, ' '); }
 
 // A test name from what a case types: its letters and digits, the rest as
 // "_", short, and numbered so that two cases never share a name.
-std::string case_name(std::string_view typed, std::size_t index) {
-  std::string name;
-  for (char c : typed.substr(0, 16)) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    name += plain ? c : '_';
-  }
-  if (typed.size() > 16) name += "_long";
-  return (name.empty() ? "empty" : name) + "_" + std::to_string(index);
-}
+using testing::case_name;
 
 template <class Case>
 std::string answer_name(const ::testing::TestParamInfo<Case>& info) {
