@@ -613,9 +613,6 @@ def evaluate(r):
                            for name in ("zkmenu", "whiptail", "dialog", "static writer", "static writer + terminfo"))
     harness = r.get("harness_ms") or 0.0
 
-    def net(p):
-        return max(0.0, p["first_frame_ms"] - harness)
-
     def peers(fmt, pairs=(("whiptail", wt), ("dialog", dl))):
         return ", ".join(f"{name} {fmt(p)}" for name, p in pairs if p)
 
@@ -625,11 +622,14 @@ def evaluate(r):
                       "result": None if ok is None else ("PASS" if ok else "FAIL"), "note": note})
 
     if wt:
-        q = net(zk) / net(wt) if zk else None
-        add("start to first complete menu frame (ms, net of harness)",
-            zk and f"{net(zk):.2f}", peers(lambda p: f"{net(p):.2f}"),
+        # Spawn to frame, the harness's share in both: the harness's own
+        # spawn (a printf) now takes longer than zkmenu's whole start, so a
+        # figure net of it says nothing.
+        q = zk["first_frame_ms"] / wt["first_frame_ms"] if zk else None
+        add("start to first complete menu frame (ms, spawn to frame)",
+            zk and f"{zk['first_frame_ms']:.2f}", peers(lambda p: f"{p['first_frame_ms']:.2f}"),
             f"<= {START_VS_WHIPTAIL} x whiptail", None if q is None else q <= START_VS_WHIPTAIL,
-            zk and f"ratio {q:.2f}; raw {zk['first_frame_ms']:.2f} ms, harness {harness:.2f} ms")
+            zk and f"ratio {q:.2f}; the harness's own spawn {harness:.2f} ms")
     if zk and fw:
         q = zk["first_frame_ms"] / fw["first_frame_ms"]
         q_terminfo = zk["first_frame_ms"] / fwt["first_frame_ms"] if fwt else None
