@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -211,15 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"NoMatch", "nothing.til", {}}),
     [](const ::testing::TestParamInfo<PatternCase>& c) { return std::string(c.param.name); });
 
-TEST_F(SearchTest, CopesWithAHundredThousandOtherFiles) {
+// The directory is read in many batches; the two tile sets are found
+// wherever they fall among them. (How the time grows with the directory
+// is bench/run's to measure.)
+TEST_F(SearchTest, FindsTheTileSetsAmongAHundredThousandOtherFiles) {
   for (int i = 0; i < 100000; ++i) touch("f" + std::to_string(i) + ".dat");
   touch("one.til");
   touch("two.til");
-  auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> found = search("*.til");
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(sorted(found), (std::vector<std::string>{"ONE.TIL", "TWO.TIL"}));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_EQ(sorted(search("*.til")), (std::vector<std::string>{"ONE.TIL", "TWO.TIL"}));
 }
 
 TEST_F(SearchTest, AnUnreadableDirectoryFindsNothing) {
