@@ -22,11 +22,11 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
   bool bright = foreground >= 8;
   TerminalStyle style;
   if (colours >= 16) {
-    style.foreground = ansi_colour(foreground);
-    style.background = ansi_colour(background);
+    style.foreground = static_cast<std::int8_t>(ansi_colour(foreground));
+    style.background = static_cast<std::int8_t>(ansi_colour(background));
   } else if (colours >= 8) {
-    style.foreground = ansi_colour(foreground & 7);
-    style.background = ansi_colour(background);
+    style.foreground = static_cast<std::int8_t>(ansi_colour(foreground & 7));
+    style.background = static_cast<std::int8_t>(ansi_colour(background));
     style.bold = bright;
   } else {
     style.bold = bright;

@@ -19,10 +19,11 @@ namespace zk {
 // 1 is red. 8-15 are the bright halves of both.
 int ansi_colour(int dos_colour);
 
-// How a cell's colours are shown.
+// How a cell's colours are shown. Four bytes: the renderer keeps one for
+// every cell the terminal shows and compares thousands a frame.
 struct TerminalStyle {
-  int foreground = -1;  // ANSI colour number; -1 on a terminal without colours
-  int background = -1;
+  std::int8_t foreground = -1;  // ANSI colour number; -1 on a terminal without colours
+  std::int8_t background = -1;
   bool bold = false;
   bool reverse = false;
   friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
@@ -45,7 +46,7 @@ bool is_blank_glyph(std::uint8_t glyph);
 // forth for every space between words. A short run that sits against a
 // word of its own foreground keeps it; every other blank's foreground is
 // `any_foreground`: it takes whatever is in force when it is drawn.
-inline constexpr int any_foreground = -2;
+inline constexpr std::int8_t any_foreground = -2;
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours);
 
 // The style of every pair of DOS colours, worked out once for a terminal:
