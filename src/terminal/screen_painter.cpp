@@ -39,9 +39,9 @@ TerminalStyle ScreenPainter::style_of(const Cell& cell) const { return styles_.o
 TerminalStyle ScreenPainter::most_common_blank(const Screen& screen) const {
   std::array<int, 8> counts{};
   for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      const Cell& cell = screen.cell(column, row);
-      if (is_blank_glyph(cell.glyph)) ++counts[cell.background & 7];
+    const Cell* cells = &screen.cell(1, row);  // a row's cells lie side by side
+    for (int i = 0; i < screen_columns; ++i) {
+      if (is_blank_glyph(cells[i].glyph)) ++counts[cells[i].background & 7];
     }
   }
   auto most = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
