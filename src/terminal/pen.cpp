@@ -73,6 +73,8 @@ void Pen::reset() {
 // A blank takes whatever of the attributes it does not show, so that a
 // row goes out without switching back and forth for every space.
 void Pen::use(const TerminalStyle& style, bool blank) {
+  // Most glyphs of a row go out in the style of the one before.
+  if (known_ && style == style_) return;
   if (!known_) reset();
   TerminalStyle want = style;
   bool any_colour = blank && want.foreground == any_foreground;
