@@ -1,19 +1,12 @@
 #include "terminal/frame_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace zk::terminal {
 
 namespace {
-
-// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
-// blank shows its background, and its foreground only where that counts.
-bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
-  if (!blank) return shown == wanted;
-  return shown.background == wanted.background && shown.reverse == wanted.reverse &&
-         (wanted.foreground == any_foreground || shown.foreground == wanted.foreground);
-}
 
 TerminalStyle any_blank_style(TerminalStyle style) {  // a blank of this background
   style.foreground = any_foreground;
@@ -25,6 +18,7 @@ TerminalStyle any_blank_style(TerminalStyle style) {  // a blank of this backgro
 FrameWriter::FrameWriter(const Capabilities& capabilities, const GlyphTable& glyphs)
     : capabilities_(capabilities),
       glyphs_(glyphs),
+      jumps_(capabilities),
       pen_(capabilities, out_) {}
 
 void FrameWriter::set_window(int columns, int rows) {
@@ -57,21 +51,10 @@ ShownCell& FrameWriter::shown(int column, int row) {
   return shown_[static_cast<std::size_t>((row - 1) * screen_columns + (column - 1))];
 }
 
-const ShownCell& FrameWriter::shown(int column, int row) const {
-  static const ShownCell unknown{};
-  if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return unknown;
-  return shown_[static_cast<std::size_t>((row - 1) * screen_columns + (column - 1))];
-}
-
 void FrameWriter::set_all_shown(const ShownCell& cell) { shown_.fill(cell); }
 
-bool FrameWriter::shows(int column, int row, std::uint8_t glyph, const TerminalStyle& style) const {
-  const ShownCell& cell = shown(column, row);
-  if (!cell.known) return false;
-  bool blank = is_blank_glyph(glyph);
-  if (blank != is_blank_glyph(cell.glyph)) return false;
-  if (!blank && glyph != cell.glyph && glyphs_.of(glyph).bytes != glyphs_.of(cell.glyph).bytes) return false;
-  return looks_same(cell.style, style, blank);
+bool FrameWriter::sends_the_same(std::uint8_t glyph, std::uint8_t other) const {
+  return glyphs_.of(glyph).bytes == glyphs_.of(other).bytes;
 }
 
 // ---- The cursor ----------------------------------------------------------
@@ -96,6 +79,57 @@ std::optional<std::string> FrameWriter::rewrite_of_gap(int from, int to, int row
   return bytes;
 }
 
+// The shortest way from where the cursor stands, short of its address:
+// onwards along the row, or from the row's start (CR) or the next row's
+// (CR LF), each by writing the cells between again or by a jump. Of ways
+// equally short, the first tried. nullopt where none leads there.
+std::optional<FrameWriter::Way> FrameWriter::relative_way(int column, int row) {
+  if (!cursor_.known) return std::nullopt;
+  struct Start {
+    std::string_view prefix;
+    int from;  // the column it starts in
+  };
+  std::array<Start, 3> starts;
+  std::size_t count = 0;
+  if (row == cursor_.row && column > cursor_.column && !cursor_.wrap_pending) starts[count++] = {"", cursor_.column};
+  if (row == cursor_.row) starts[count++] = {"\r", 1};
+  if (row == cursor_.row + 1 && cursor_.row < window_rows_) starts[count++] = {"\r\n", 1};
+  // Writing the cells again is tried only as far as it could be as short
+  // as the shortest way without it; the jumps are kept, so that comes cheap.
+  std::size_t without_rewrite = std::string::npos;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t length = starts[i].prefix.size();
+    if (starts[i].from != column) {
+      const std::string& jump = jumps_.forward(column - starts[i].from);
+      if (jump.empty()) continue;
+      length += jump.size();
+    }
+    without_rewrite = std::min(without_rewrite, length);
+  }
+  std::optional<Way> best;
+  auto consider = [&best](std::string_view prefix, std::string_view bytes, int rewritten_from) {
+    if (best && prefix.size() + bytes.size() >= best->bytes.size()) return;
+    best = Way{std::string(prefix).append(bytes), rewritten_from};
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const Start& start = starts[i];
+    if (start.from == column) {
+      consider(start.prefix, "", 0);
+      continue;
+    }
+    std::size_t bound = std::min(best ? best->bytes.size() : std::string::npos,
+                                 without_rewrite == std::string::npos ? without_rewrite : without_rewrite + 1);
+    if (bound > start.prefix.size()) {
+      if (std::optional<std::string> again = rewrite_of_gap(start.from, column - 1, row, bound - start.prefix.size())) {
+        consider(start.prefix, *again, start.from);
+      }
+    }
+    const std::string& jump = jumps_.forward(column - start.from);
+    if (!jump.empty()) consider(start.prefix, jump, 0);
+  }
+  return best;
+}
+
 void FrameWriter::move_to(int column, int row, bool for_glyph) {
   if (cursor_.known && cursor_.wrap_pending && for_glyph && column == 1 && row == cursor_.row + 1 &&
       row <= window_rows_) {
@@ -103,39 +137,16 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
     return;
   }
   if (cursor_.known && !cursor_.wrap_pending && column == cursor_.column && row == cursor_.row) return;
-  // Each way there, with the first column of `row` it writes the cells
-  // again from (0: none).
-  struct Way {
-    std::string bytes;
-    int rewritten_from = 0;
-  };
-  Way best{with_parameters(capabilities_.cursor_address, row - 1, column - 1)};
-  auto consider = [&best](const Way& way) {
-    if (way.bytes.size() < best.bytes.size()) best = way;
-  };
-  // From column 1 of `row`, rightwards.
-  auto forward_from_start = [&](const std::string& before) {
-    if (column == 1) return consider(Way{before});
-    if (std::optional<std::string> again = rewrite_of_gap(1, column - 1, row, best.bytes.size())) {
-      consider(Way{before + *again, 1});
-    }
-    std::string jump = with_parameters(capabilities_.cursor_forward, column - 1);
-    if (!jump.empty()) consider(Way{before + jump});
-  };
-  if (cursor_.known) {
-    if (row == cursor_.row && column > cursor_.column && !cursor_.wrap_pending) {
-      if (std::optional<std::string> again = rewrite_of_gap(cursor_.column, column - 1, row, best.bytes.size())) {
-        consider(Way{*again, cursor_.column});
-      }
-      std::string jump = with_parameters(capabilities_.cursor_forward, column - cursor_.column);
-      if (!jump.empty()) consider(Way{jump});
-    }
-    if (row == cursor_.row) forward_from_start("\r");
-    if (row == cursor_.row + 1 && cursor_.row < window_rows_) forward_from_start("\r\n");
+  std::optional<Way> best = relative_way(column, row);
+  // The cursor address is taken where no other way is shorter; it is
+  // filled in only where it may be that short.
+  if (!best || jumps_.fewest_address_bytes() <= best->bytes.size()) {
+    std::string address = jumps_.address(column, row);
+    if (!best || address.size() <= best->bytes.size()) best = Way{std::move(address), 0};
   }
-  out_ += best.bytes;
+  out_ += best->bytes;
   // Blanks written again take the foreground in force.
-  for (int again = best.rewritten_from; again > 0 && again < column; ++again) {
+  for (int again = best->rewritten_from; again > 0 && again < column; ++again) {
     ShownCell& cell = shown(again, row);
     if (is_blank_glyph(cell.glyph)) cell.style = pen_.style();
   }

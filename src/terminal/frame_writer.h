@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/screen.h"
+#include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
 #include "terminal/pen.h"
 #include "terminal/render_rules.h"
@@ -28,6 +29,14 @@ struct ShownCell {
   bool known = false;
 };
 
+// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
+// blank shows its background, and its foreground only where that counts.
+inline bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
+  if (!blank) return shown == wanted;
+  return shown.background == wanted.background && shown.reverse == wanted.reverse &&
+         (wanted.foreground == any_foreground || shown.foreground == wanted.foreground);
+}
+
 class FrameWriter {
  public:
   FrameWriter(const Capabilities& capabilities, const GlyphTable& glyphs);
@@ -40,7 +49,15 @@ class FrameWriter {
   void forget();
 
   // Whether (column, row) of the 80x25 screen shows `glyph` in `style`.
-  bool shows(int column, int row, std::uint8_t glyph, const TerminalStyle& style) const;
+  // Inline: the painter asks for every cell of the screen.
+  bool shows(int column, int row, std::uint8_t glyph, const TerminalStyle& style) const {
+    const ShownCell& cell = shown(column, row);
+    if (!cell.known) return false;
+    bool blank = is_blank_glyph(glyph);
+    if (blank != is_blank_glyph(cell.glyph)) return false;
+    if (!blank && glyph != cell.glyph && !sends_the_same(glyph, cell.glyph)) return false;
+    return looks_same(cell.style, style, blank);
+  }
   // Clears the whole window; with `blank`'s background where the terminal
   // clears in the current background, else in the terminal's own colours.
   void clear(const TerminalStyle& blank);
@@ -77,16 +94,30 @@ class FrameWriter {
     bool wrap_pending = false;  // written into the last column; the wrap waits
   };
 
+  // A way to move the cursor: its bytes, and the first column of the row
+  // it writes the cells again from (0: none).
+  struct Way {
+    std::string bytes;
+    int rewritten_from = 0;
+  };
+
   ShownCell& shown(int column, int row);
-  const ShownCell& shown(int column, int row) const;
+  const ShownCell& shown(int column, int row) const {
+    static constexpr ShownCell unknown{};
+    if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return unknown;
+    return shown_[static_cast<std::size_t>((row - 1) * screen_columns + (column - 1))];
+  }
+  bool sends_the_same(std::uint8_t glyph, std::uint8_t other) const;
   void set_all_shown(const ShownCell& cell);
   void move_to(int column, int row, bool for_glyph);
+  std::optional<Way> relative_way(int column, int row);
   std::optional<std::string> rewrite_of_gap(int from, int to, int row, std::size_t shorter_than) const;
   void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
   void advance_after_glyph();
 
   const Capabilities& capabilities_;
   const GlyphTable& glyphs_;
+  CursorJumps jumps_;
   std::string out_;
   std::array<ShownCell, screen_columns * screen_rows> shown_{};
   int window_columns_ = screen_columns;

@@ -73,6 +73,8 @@ void Pen::reset() {
 // A blank takes whatever of the attributes it does not show, so that a
 // row goes out without switching back and forth for every space.
 void Pen::use(const TerminalStyle& style, bool blank) {
+  // Most glyphs of a row go out in the style of the one before.
+  if (known_ && style == style_) return;
   if (!known_) reset();
   TerminalStyle want = style;
   bool any_colour = blank && want.foreground == any_foreground;
@@ -88,12 +90,22 @@ void Pen::use(const TerminalStyle& style, bool blank) {
   if (want.bold && !style_.bold) send(capabilities_.bold);
   if (want.reverse && !style_.reverse) send(capabilities_.reverse);
   if (want.foreground >= 0 && want.foreground != style_.foreground) {
-    send(with_parameters(capabilities_.foreground, want.foreground));
+    send(colour_setting(foregrounds_, capabilities_.foreground, want.foreground));
   }
   if (want.background >= 0 && want.background != style_.background) {
-    send(with_parameters(capabilities_.background, want.background));
+    send(colour_setting(backgrounds_, capabilities_.background, want.background));
   }
   style_ = want;
+}
+
+const std::string& Pen::colour_setting(std::array<std::string, 16>& kept, const std::string& capability, int colour) {
+  if (colour < 0 || colour >= static_cast<int>(kept.size())) {
+    uncommon_colour_ = with_parameters(capability, colour);
+    return uncommon_colour_;
+  }
+  std::string& setting = kept[static_cast<std::size_t>(colour)];
+  if (setting.empty()) setting = with_parameters(capability, colour);
+  return setting;
 }
 
 void Pen::use_line_drawing(bool on) {

@@ -5,6 +5,7 @@
 // would change nothing are not sent, and settings side by side go out as
 // one.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,16 @@ class Pen {
   bool line_drawing() const { return line_drawing_; }
 
  private:
+  const std::string& colour_setting(std::array<std::string, 16>& kept, const std::string& capability, int colour);
+
   const Capabilities& capabilities_;
   std::string& out_;
+  // The settings of the 16 colours a PC shows, kept once filled in: a
+  // frame sets them again and again, and filling one in takes libtinfo
+  // over a thousand instructions. Empty: not filled in yet.
+  std::array<std::string, 16> foregrounds_{};
+  std::array<std::string, 16> backgrounds_{};
+  std::string uncommon_colour_;
   TerminalStyle style_{};
   bool known_ = false;
   bool line_drawing_ = false;

@@ -19,10 +19,11 @@ namespace zk {
 // 1 is red. 8-15 are the bright halves of both.
 int ansi_colour(int dos_colour);
 
-// How a cell's colours are shown.
+// How a cell's colours are shown. Four bytes: the renderer keeps one for
+// every cell the terminal shows and compares thousands a frame.
 struct TerminalStyle {
-  int foreground = -1;  // ANSI colour number; -1 on a terminal without colours
-  int background = -1;
+  std::int8_t foreground = -1;  // ANSI colour number; -1 on a terminal without colours
+  std::int8_t background = -1;
   bool bold = false;
   bool reverse = false;
   friend bool operator==(const TerminalStyle&, const TerminalStyle&) = default;
@@ -37,7 +38,7 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
 // The style of a cell. A blank shows no foreground, so it never asks for
 // bold: blanks of one background look alike and can be cleared together.
 TerminalStyle cell_style(const Cell& cell, int colours);
-bool is_blank_glyph(std::uint8_t glyph);
+inline bool is_blank_glyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0; }
 
 // The styles of one row of cells. A short run of blanks between two glyphs
 // of one style takes that style: it looks the same (a blank shows only its
@@ -45,7 +46,7 @@ bool is_blank_glyph(std::uint8_t glyph);
 // forth for every space between words. A short run that sits against a
 // word of its own foreground keeps it; every other blank's foreground is
 // `any_foreground`: it takes whatever is in force when it is drawn.
-inline constexpr int any_foreground = -2;
+inline constexpr std::int8_t any_foreground = -2;
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours);
 
 // The style of every pair of DOS colours, worked out once for a terminal:
@@ -67,6 +68,13 @@ void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalS
 // A terminfo string without its padding marks ("$<5>"): the bytes to write
 // to a terminal that keeps up (no terminal of today needs the delays).
 std::string without_padding(std::string_view capability);
+
+// The fewest bytes a parameterised terminfo string sends, whatever its
+// parameters: its text outside conditionals, and one byte for each number
+// or character it prints outside them. Filling a string in costs
+// thousands of instructions; this tells, without filling it in, when
+// another way is surely shorter.
+std::size_t fewest_bytes_filled(std::string_view capability);
 
 // The line-drawing characters every terminal has in some form (the VT100's
 // set, as terminfo's acsc maps it). Code page 437's double lines become single ones.

@@ -39,9 +39,9 @@ TerminalStyle ScreenPainter::style_of(const Cell& cell) const { return styles_.o
 TerminalStyle ScreenPainter::most_common_blank(const Screen& screen) const {
   std::array<int, 8> counts{};
   for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      const Cell& cell = screen.cell(column, row);
-      if (is_blank_glyph(cell.glyph)) ++counts[cell.background & 7];
+    const Cell* cells = &screen.cell(1, row);  // a row's cells lie side by side
+    for (int i = 0; i < screen_columns; ++i) {
+      if (is_blank_glyph(cells[i].glyph)) ++counts[cells[i].background & 7];
     }
   }
   auto most = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
@@ -98,37 +98,43 @@ void ScreenPainter::paint_cells(const Screen& screen) {
 // The first column of the blanks of one background that end the row,
 // where erasing the line is the cheaper way to draw them; past the row
 // when it is not.
-int ScreenPainter::erasable_tail(const Screen& screen, int row) const {
+int ScreenPainter::erasable_tail(const Cell* cells, const RowFlags& differs) const {
   int none = screen_columns + 1;
   if (!writer_.erases_in_background() || writer_.window_columns() != screen_columns ||
       capabilities_.clear_to_line_end.empty()) {
     return none;
   }
-  const Cell& last = screen.cell(screen_columns, row);
+  const Cell& last = cells[screen_columns - 1];
   if (!is_blank_glyph(last.glyph)) return none;
-  TerminalStyle blank = style_of(last);
-  blank.foreground = any_foreground;
+  int background = style_of(last).background;
   int start = screen_columns;
   int differing = 0;
   for (int column = screen_columns; column >= 1; --column) {
-    const Cell& cell = screen.cell(column, row);
-    if (!is_blank_glyph(cell.glyph) || style_of(cell).background != blank.background) break;
-    if (!writer_.shows(column, row, cell.glyph, blank)) ++differing;
+    const Cell& cell = cells[column - 1];
+    if (!is_blank_glyph(cell.glyph) || style_of(cell).background != background) break;
+    if (differs[static_cast<std::size_t>(column - 1)]) ++differing;
     start = column;
   }
   return differing >= blanks_worth_an_erase ? start : none;
 }
 
 void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
-  int tail = last_column == screen_columns ? erasable_tail(screen, row) : screen_columns + 1;
+  const Cell* cells = &screen.cell(1, row);
   std::array<TerminalStyle, screen_columns> styles;
-  row_styles(&screen.cell(1, row), screen_columns, styles_, styles.data());
-  for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
-    const Cell& cell = screen.cell(column, row);
-    const TerminalStyle& style = styles[static_cast<std::size_t>(column - 1)];
-    if (!writer_.shows(column, row, cell.glyph, style)) writer_.put(column, row, cell.glyph, style);
+  row_styles(cells, screen_columns, styles_, styles.data());
+  // Drawing a cell changes what is known of it and of cells before it
+  // only, so one look at the row tells what each of its cells needs.
+  RowFlags differs;
+  for (int column = 1; column <= screen_columns; ++column) {
+    auto i = static_cast<std::size_t>(column - 1);
+    differs[i] = !writer_.shows(column, row, cells[i].glyph, styles[i]);
   }
-  if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, style_of(screen.cell(tail, row)));
+  int tail = last_column == screen_columns ? erasable_tail(cells, differs) : screen_columns + 1;
+  for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
+    auto i = static_cast<std::size_t>(column - 1);
+    if (differs[i]) writer_.put(column, row, cells[i].glyph, styles[i]);
+  }
+  if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, style_of(cells[tail - 1]));
 }
 
 void ScreenPainter::follow_cursor(const Screen& screen) {

@@ -3,6 +3,7 @@
 // from what the terminal shows, the whole screen after a clear where the
 // terminal shows something unknown, or the notice for a window too small.
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,8 @@ class ScreenPainter {
   void paint_notice();
   void paint_cells(const Screen& screen);
   void paint_row(const Screen& screen, int row, int last_column);
-  int erasable_tail(const Screen& screen, int row) const;
+  using RowFlags = std::array<bool, screen_columns>;
+  int erasable_tail(const Cell* cells, const RowFlags& differs) const;
   void follow_cursor(const Screen& screen);
   void sound_bells(const Screen& screen);
 

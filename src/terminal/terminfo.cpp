@@ -5,9 +5,19 @@
 
 #include "terminal/render_rules.h"
 
-// Last: its macros would rename words of every header after it. Those
-// that spell the record's own fields go.
+// Last: its macros would rename words of every header after it. They
+// name the loaded entry's capabilities (read straight from it, where
+// tigetstr would search the table by name for each); those that spell the
+// record's own fields are read here and then go.
 #include <term.h>
+
+namespace {
+const char* entry_bell() { return bell; }
+const char* entry_clear_screen() { return clear_screen; }
+const char* entry_cursor_address() { return cursor_address; }
+const char* entry_cursor_normal() { return cursor_normal; }
+}  // namespace
+
 #undef bell
 #undef clear_screen
 #undef cursor_address
@@ -17,48 +27,48 @@ namespace zk::terminal {
 
 namespace {
 
-std::string string_capability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+// Absent (null) and cancelled (-1) strings alike: empty.
+std::string string_of(const char* value) {
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return without_padding(value);
 }
 
-bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+// An extended capability, which only a search by name finds.
+std::string string_capability(const char* name) { return string_of(tigetstr(name)); }
 
-int number_capability(const char* name) {
-  int value = tigetnum(name);
-  return value > 0 ? value : 0;
-}
+// Absent (-1) and cancelled (-2) alike: false, or 0.
+bool flag_of(int value) { return value > 0; }
+int number_of(int value) { return value > 0 ? value : 0; }
 
 Capabilities read_entry(const std::string& term) {
   Capabilities c;
   c.name = term;
-  c.cursor_address = string_capability("cup");
-  c.cursor_forward = string_capability("cuf");
-  c.clear_screen = string_capability("clear");
-  c.clear_to_line_end = string_capability("el");
-  c.attributes_off = string_capability("sgr0");
-  c.bold = string_capability("bold");
-  c.reverse = string_capability("rev");
-  c.foreground = string_capability("setaf");
-  c.background = string_capability("setab");
-  c.enable_line_drawing = string_capability("enacs");
-  c.line_drawing_on = string_capability("smacs");
-  c.line_drawing_off = string_capability("rmacs");
-  c.line_drawing_map = string_capability("acsc");
-  c.cursor_hidden = string_capability("civis");
-  c.cursor_normal = string_capability("cnorm");
+  c.cursor_address = string_of(entry_cursor_address());
+  c.cursor_forward = string_of(parm_right_cursor);
+  c.clear_screen = string_of(entry_clear_screen());
+  c.clear_to_line_end = string_of(clr_eol);
+  c.attributes_off = string_of(exit_attribute_mode);
+  c.bold = string_of(enter_bold_mode);
+  c.reverse = string_of(enter_reverse_mode);
+  c.foreground = string_of(set_a_foreground);
+  c.background = string_of(set_a_background);
+  c.enable_line_drawing = string_of(ena_acs);
+  c.line_drawing_on = string_of(enter_alt_charset_mode);
+  c.line_drawing_off = string_of(exit_alt_charset_mode);
+  c.line_drawing_map = string_of(acs_chars);
+  c.cursor_hidden = string_of(cursor_invisible);
+  c.cursor_normal = string_of(entry_cursor_normal());
   c.cursor_style = string_capability("Ss");
-  c.scroll_region = string_capability("csr");
-  c.wrap_on = string_capability("smam");
-  c.wrap_off = string_capability("rmam");
-  c.keypad_off = string_capability("rmkx");
-  c.cursor_question = string_capability("u7");
-  c.bell = string_capability("bel");
-  c.erases_in_background = flag_capability("bce");
-  c.wraps_at_margin = flag_capability("am");
-  c.defers_wrap = flag_capability("xenl");
-  c.colours = number_capability("colors");
+  c.scroll_region = string_of(change_scroll_region);
+  c.wrap_on = string_of(enter_am_mode);
+  c.wrap_off = string_of(exit_am_mode);
+  c.keypad_off = string_of(keypad_local);
+  c.cursor_question = string_of(user7);
+  c.bell = string_of(entry_bell());
+  c.erases_in_background = flag_of(back_color_erase);
+  c.wraps_at_margin = flag_of(auto_right_margin);
+  c.defers_wrap = flag_of(eat_newline_glitch);
+  c.colours = number_of(max_colors);
   // Colours only where both can be set; fewer than eight cannot show the
   // PC's backgrounds.
   if (c.foreground.empty() || c.background.empty() || c.colours < 8) c.colours = 0;

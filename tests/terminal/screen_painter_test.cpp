@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
+#include "terminal/render_rules.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {
@@ -21,6 +23,26 @@ Capabilities entry(const char* term) {
   std::optional<Capabilities> capabilities = load_capabilities(term, STDOUT_FILENO, error);
   if (!capabilities) ADD_FAILURE() << error;
   return capabilities.value_or(Capabilities{});
+}
+
+// The address is filled in only where it may be the shortest way: that
+// rests on the bound never being above a real filling-in.
+TEST(CursorJumps, NoAddressIsShorterThanItsBoundAndJumpsAreKeptAsFilledIn) {
+  for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "vt100", "vt220", "ansi"}) {
+    Capabilities capabilities = entry(term);
+    CursorJumps jumps(capabilities);
+    for (int row = 1; row <= screen_rows + 5; ++row) {
+      for (int column = 1; column <= screen_columns + 20; ++column) {
+        ASSERT_LE(jumps.fewest_address_bytes(), jumps.address(column, row).size()) << term << " " << column << "," << row;
+      }
+    }
+    for (int columns : {1, 9, 10, 79, 80, 100}) {
+      std::string filled = with_parameters(capabilities.cursor_forward, columns);
+      EXPECT_EQ(jumps.forward(columns), filled) << term << " " << columns;
+      EXPECT_EQ(jumps.forward(columns), filled) << term << " " << columns << ", again";
+      EXPECT_LE(fewest_bytes_filled(capabilities.cursor_forward), filled.size()) << term;
+    }
+  }
 }
 
 // A painter for one terminal type, in a UTF-8 locale.
