@@ -117,16 +117,6 @@ std::size_t utf8_length(unsigned char lead) {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-bool is_utf8_codeset(const char* codeset) {
-  std::string letters;
-  for (const char* c = codeset; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    }
-  }
-  return letters == "utf8";
-}
-
 }  // namespace
 
 std::string utf8_to_cp437(std::string_view text) {
@@ -146,9 +136,17 @@ std::string utf8_to_cp437(std::string_view text) {
   return shown;
 }
 
+bool codeset_is_utf8(std::string_view codeset) {
+  std::string letters;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return letters == "utf8";
+}
+
 bool locale_is_utf8() {
   const char* codeset = ::nl_langinfo(CODESET);
-  return codeset != nullptr && is_utf8_codeset(codeset);
+  return codeset != nullptr && codeset_is_utf8(codeset);
 }
 
 std::string cp437_to_locale(std::string_view text) {

@@ -33,6 +33,10 @@ std::string utf8_to_cp437(std::string_view text);
 // the environment) is UTF-8.
 bool locale_is_utf8();
 
+// Whether a character set's name (nl_langinfo(CODESET)) says UTF-8, however
+// it is spelt: "UTF-8", "utf8".
+bool codeset_is_utf8(std::string_view codeset);
+
 // Code-page-437 text (typed, or stored in zkmenu.cfg) as a Linux program
 // wants it: in the locale's character set. In a UTF-8 locale each byte from
 // 127 up becomes the UTF-8 of its glyph, so "\x81" (ü) reaches the program

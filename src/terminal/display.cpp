@@ -6,7 +6,6 @@
 // it has ended, as on the PC.
 
 #include <errno.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cp437.h"
 #include "terminal/glyphs.h"
 #include "terminal/mode_resets.h"
 #include "terminal/render_rules.h"
@@ -33,11 +33,6 @@ void write_all(int fd, std::string_view bytes) {
     if (written <= 0) return;  // the terminal has gone; nothing more to do
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-}
-
-bool locale_is_utf8() {
-  const char* codeset = ::nl_langinfo(CODESET);
-  return codeset != nullptr && codeset_is_utf8(codeset);
 }
 
 class TtyDisplay final : public TerminalDisplay {

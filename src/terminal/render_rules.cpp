@@ -202,14 +202,6 @@ GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown) {
   return plan;
 }
 
-bool codeset_is_utf8(std::string_view codeset) {
-  std::string letters;
-  for (char c : codeset) {
-    if (std::isalnum(static_cast<unsigned char>(c))) letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return letters == "utf8";
-}
-
 std::vector<std::string> size_notice(int columns, int rows) {
   std::string text = "zkmenu needs a window of at least " + std::to_string(screen_columns) + "x" +
                      std::to_string(screen_rows) + "; this one is " + std::to_string(columns) + "x" +

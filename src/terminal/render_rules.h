@@ -100,9 +100,6 @@ struct GlyphPlan {
 };
 GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown);
 
-// Whether a locale's character set (nl_langinfo(CODESET)) is UTF-8.
-bool codeset_is_utf8(std::string_view codeset);
-
 // The notice shown in a window smaller than the 80x25 screen, cut into
 // lines that fit `columns`; no more lines than `rows`.
 std::vector<std::string> size_notice(int columns, int rows);

@@ -107,6 +107,14 @@ TEST(Cp437ToLocale, OtherLocalesGetTheTextAsItStands) {
   EXPECT_EQ(reader.finish(), "");
 }
 
+TEST(CodesetIsUtf8, AcceptsTheUsualSpellings) {
+  EXPECT_TRUE(codeset_is_utf8("UTF-8"));
+  EXPECT_TRUE(codeset_is_utf8("utf8"));
+  EXPECT_FALSE(codeset_is_utf8("ANSI_X3.4-1968"));
+  EXPECT_FALSE(codeset_is_utf8("ISO-8859-1"));
+  EXPECT_FALSE(codeset_is_utf8(""));
+}
+
 TEST(LocaleTextReader, GivesACharacterOnlyOnceItIsComplete) {
   LocaleTextReader reader(true);
   EXPECT_EQ(reader.feed(0xE2), "");

@@ -7,15 +7,12 @@
 
 #include <string>
 
+#include "support/terminfo_entry.h"
+
 namespace zk::terminal {
 namespace {
 
-Capabilities entry(const char* term) {
-  std::string error;
-  std::optional<Capabilities> capabilities = load_capabilities(term, STDOUT_FILENO, error);
-  if (!capabilities) ADD_FAILURE() << error;
-  return capabilities.value_or(Capabilities{});
-}
+Capabilities entry(const char* term) { return testing::terminfo_entry(term); }
 
 struct Mode {
   const char* name;
@@ -34,7 +31,7 @@ TEST_P(PutBack, OnAnXterm) {
   std::string moving = resets_moving_the_cursor(xterm, 25);
   std::string in_place = resets_in_place(xterm);
   EXPECT_EQ((mode.moves_the_cursor ? moving : in_place).find(mode.reset) != std::string::npos, true)
-      << testing::PrintToString(mode.moves_the_cursor ? moving : in_place);
+      << ::testing::PrintToString(mode.moves_the_cursor ? moving : in_place);
 }
 
 const Mode modes[] = {

@@ -170,14 +170,6 @@ TEST(PlanGlyph, WithoutUnicodeEveryGlyphShowsSomethingPrintable) {
   EXPECT_EQ(plan_glyph(130, false).line, LineGlyph::none);
 }
 
-TEST(CodesetIsUtf8, AcceptsTheUsualSpellings) {
-  EXPECT_TRUE(codeset_is_utf8("UTF-8"));
-  EXPECT_TRUE(codeset_is_utf8("utf8"));
-  EXPECT_FALSE(codeset_is_utf8("ANSI_X3.4-1968"));
-  EXPECT_FALSE(codeset_is_utf8("ISO-8859-1"));
-  EXPECT_FALSE(codeset_is_utf8(""));
-}
-
 TEST(SizeNotice, TellsTheSizeNeededAndTheSizeThereIs) {
   EXPECT_EQ(size_notice(79, 25),
             (std::vector<std::string>{"zkmenu needs a window of at least 80x25; this one is 79x25."}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/terminfo_entry.h"
 #include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
 #include "terminal/render_rules.h"
@@ -18,12 +19,7 @@
 namespace zk::terminal {
 namespace {
 
-Capabilities entry(const char* term) {
-  std::string error;
-  std::optional<Capabilities> capabilities = load_capabilities(term, STDOUT_FILENO, error);
-  if (!capabilities) ADD_FAILURE() << error;
-  return capabilities.value_or(Capabilities{});
-}
+Capabilities entry(const char* term) { return testing::terminfo_entry(term); }
 
 // The address is filled in only where it may be the shortest way: that
 // rests on the bound never being above a real filling-in.
@@ -109,9 +105,9 @@ TEST(ScreenPainter, AChangedCellIsSentAlone) {
   screen.move_cursor(23, 12);
   // There and back: the glyph in its colour, the blank in the colours in force.
   std::string frame = painting.painter.frame(screen);
-  EXPECT_LT(frame.size(), 30u) << testing::PrintToString(frame);
-  EXPECT_NE(frame.find(" \033[20;30H\033[91m!"), std::string::npos) << testing::PrintToString(frame);
-  EXPECT_TRUE(frame.ends_with("\033[12;23H")) << testing::PrintToString(frame);
+  EXPECT_LT(frame.size(), 30u) << ::testing::PrintToString(frame);
+  EXPECT_NE(frame.find(" \033[20;30H\033[91m!"), std::string::npos) << ::testing::PrintToString(frame);
+  EXPECT_TRUE(frame.ends_with("\033[12;23H")) << ::testing::PrintToString(frame);
 }
 
 // A colour set while it is in force is bytes for nothing.
@@ -129,10 +125,10 @@ TEST(ScreenPainter, NoColourIsSetWhileItIsInForce) {
         if (parameter.empty() || parameter == "0") {
           foreground = background = "";
         } else if (parameter[0] == '3' || parameter[0] == '9') {
-          EXPECT_NE(parameter, foreground) << term << ": " << testing::PrintToString(frame);
+          EXPECT_NE(parameter, foreground) << term << ": " << ::testing::PrintToString(frame);
           foreground = parameter;
         } else if (parameter[0] == '4') {
-          EXPECT_NE(parameter, background) << term << ": " << testing::PrintToString(frame);
+          EXPECT_NE(parameter, background) << term << ": " << ::testing::PrintToString(frame);
           background = parameter;
         }
       }
@@ -149,7 +145,7 @@ TEST(ScreenPainter, AttributeSettingsSideBySideGoOutAsOne) {
       bool setting_before = frame.rfind("\033[", at) != std::string::npos &&
                             frame.find_first_not_of("0123456789;", frame.rfind("\033[", at) + 2) == at;
       EXPECT_FALSE(setting_before && end != std::string::npos && frame[end] == 'm')
-          << term << ": " << testing::PrintToString(frame.substr(at > 20 ? at - 20 : 0, 40));
+          << term << ": " << ::testing::PrintToString(frame.substr(at > 20 ? at - 20 : 0, 40));
     }
   }
 }
@@ -188,7 +184,7 @@ TEST(ScreenPainter, ASmallWindowShowsTheNoticeOnceAndTheScreenComesBackWhole) {
   EXPECT_EQ(painting.painter.frame(screen), "");
   painting.painter.set_window(80, 25);
   std::string again = painting.painter.frame(screen);
-  EXPECT_LT(again.find(painting.capabilities.clear_screen), 20u) << testing::PrintToString(again);
+  EXPECT_LT(again.find(painting.capabilities.clear_screen), 20u) << ::testing::PrintToString(again);
   EXPECT_NE(again.find("M E N U"), std::string::npos);
 }
 
