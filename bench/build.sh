@@ -3,8 +3,9 @@
 # build type in ZK_BENCH_BUILD_TYPE) and the benchmark's static frame writer.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/packages.sh"
-# The build's packages, and what the benchmark runs beside zkmenu.
-zk_packages="$zk_packages python3 dialog whiptail strace"
+# The build's packages, what the benchmark runs beside zkmenu, and pyte, the
+# terminal emulator it reads screens through.
+zk_packages="$zk_packages python3 python3-pyte dialog whiptail strace"
 # Debian's own Python, which python3-pyte is installed for (a python3 found
 # first on PATH may be another).
 zk_python=/usr/bin/python3

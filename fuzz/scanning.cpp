@@ -4,7 +4,6 @@
 //
 // Input: the text.
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +51,6 @@ void check_number(const std::string& text, std::string_view raw) {
     return;
   }
   char* end = nullptr;
-  errno = 0;
   long long expected = std::strtoll(text.c_str(), &end, 0);
   if (end == text.c_str()) {
     check(result == 0 && number == -777, "no number there: 0 and the number unchanged");

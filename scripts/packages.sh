@@ -3,9 +3,8 @@
 
 # clang-14 and libclang-rt-14-dev: libFuzzer, for the fuzz targets in fuzz/;
 # nasm builds our DOS start program, and dosbox runs the game's DOS programs;
-# python3-pyte is the terminal emulator the benchmarks read screens through;
 # ncurses-term has the terminfo entries Debian's ncurses-base lacks.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox python3-pyte"
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox"
 
 zk_ensure_packages() {
   local missing=""

@@ -28,6 +28,10 @@ bool is_plain_name(std::string_view name);
 // by a started program. nullptr when it cannot be read.
 DIR* open_current_directory();
 
+// An ordinary file this user may run. Root may run anything with some
+// execute bit; access() alone says yes to root for a file with none.
+bool is_executable_file(const std::string& path);
+
 // Whether the program that just ran left its screen in the model (a DOS
 // program's saved text screen, cursor included); then nothing needs asking
 // of the terminal about where the program left its cursor.

@@ -227,16 +227,11 @@ bool directory_takes_new_file(const std::string& directory) {
 }
 
 // Access lists are extended attributes too (system.posix_acl_access). A
-// file system without them has none to lose.
-bool has_extended_attributes(const std::string& path) {
-  ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-  return size < 0 ? errno != ENOTSUP : size > 0;
-}
-
-bool has_extended_attributes(int descriptor) {
-  ssize_t size = ::flistxattr(descriptor, nullptr, 0);
-  return size < 0 ? errno != ENOTSUP : size > 0;
-}
+// file system without them has none to lose. `listed`: the size of the
+// list of names, as listxattr gives it.
+bool lists_attributes(ssize_t listed) { return listed < 0 ? errno != ENOTSUP : listed > 0; }
+bool has_extended_attributes(const std::string& path) { return lists_attributes(::listxattr(path.c_str(), nullptr, 0)); }
+bool has_extended_attributes(int descriptor) { return lists_attributes(::flistxattr(descriptor, nullptr, 0)); }
 
 // The permissions a newly created file gets.
 mode_t new_file_mode() {

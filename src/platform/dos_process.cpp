@@ -68,14 +68,6 @@ std::optional<std::string> program_file(std::string_view program) {
   return path;
 }
 
-// Root may run anything with some execute bit; access() alone says yes to
-// root for a file with none.
-bool can_execute(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & 0111) != 0 &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
 // argv: argument 0 as given, then each further one up to an empty one, in
 // the locale's character set, as a Linux program reads its arguments.
 std::vector<std::string> argument_list(std::string_view program,
@@ -283,6 +275,12 @@ bool program_screen_restored = false;
 
 void dos_detail::note_program_screen_restored(bool restored) { program_screen_restored = restored; }
 
+bool dos_detail::is_executable_file(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
 void follow_program_cursor() {
   if (program_screen_restored) return;
   if (Display* display = platform().display) display->follow_program_cursor();
@@ -300,7 +298,7 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
     case dos_detail::ProgramFormat::unloadable: return -1;
     case dos_detail::ProgramFormat::native: break;
   }
-  if (!can_execute(*path)) return -1;
+  if (!dos_detail::is_executable_file(*path)) return -1;
   std::vector<std::string> arguments = argument_list(program, args);
   dos_detail::note_program_screen_restored(false);
   if (ProgramRunner runner = program_runner()) return runner(*path, arguments);

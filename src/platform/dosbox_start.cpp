@@ -24,12 +24,6 @@ constexpr int problem_row = 25;
 // Short of column 80: a glyph there would scroll the screen.
 constexpr std::size_t problem_room = screen_columns - 1;
 
-bool is_executable_file(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         (status.st_mode & 0111) != 0 && ::access(path.c_str(), X_OK) == 0;
-}
-
 // As execvp looks a name up: each PATH entry in turn, an empty one being
 // the current directory.
 std::optional<std::string> along_path(std::string_view name) {

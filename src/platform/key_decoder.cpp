@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "platform/cp437.h"
@@ -145,24 +146,10 @@ std::optional<CursorReport> cursor_position(std::string_view numbers) {
   std::optional<int> row = whole_number(numbers.substr(0, separator));
   std::optional<int> column = whole_number(numbers.substr(separator + 1));
   if (!row || !column) return std::nullopt;
-  return CursorReport{*column, *row, {}};
+  return CursorReport{*column, *row};
 }
 
 }  // namespace
-
-std::optional<CursorReport> find_cursor_report(std::string_view bytes) {
-  for (std::size_t start = bytes.find("\033["); start != std::string_view::npos;
-       start = bytes.find("\033[", start + 1)) {
-    std::size_t end = bytes.find_first_not_of("0123456789;", start + 2);
-    if (end == std::string_view::npos || bytes[end] != 'R') continue;
-    std::optional<CursorReport> report = cursor_position(bytes.substr(start + 2, end - start - 2));
-    if (!report) continue;
-    report->typed = bytes.substr(0, start);
-    report->typed += bytes.substr(end + 1);
-    return report;
-  }
-  return std::nullopt;
-}
 
 int escape_delay_from(const char* escdelay) {
   constexpr int longest = 10000;

@@ -16,7 +16,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace zk {
 
@@ -33,13 +32,7 @@ int escape_delay_from(const char* escdelay);
 struct CursorReport {
   int column = 0;  // 1-based
   int row = 0;
-  // The keys typed around the answer, in order; only find_cursor_report
-  // fills it (the decoder goes on decoding them as keys).
-  std::string typed;
 };
-// The first answer among bytes read in one go; the bytes around it are
-// keys typed meanwhile.
-std::optional<CursorReport> find_cursor_report(std::string_view bytes);
 
 class KeyDecoder {
  public:

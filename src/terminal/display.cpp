@@ -169,7 +169,8 @@ void TtyDisplay::leave_cursor_below(const Screen& screen) {
   FrameWriter& writer = painter_.writer();
   int last_row = screen.cursor_row();
   for (int row = screen_rows; row > last_row; --row) {
-    if (screen.row_text(row).find_first_not_of(' ') != std::string::npos) {
+    const Cell* cells = &screen.cell(1, row);  // a row's cells lie side by side
+    if (!std::all_of(cells, cells + screen_columns, [](const Cell& cell) { return is_blank_glyph(cell.glyph); })) {
       last_row = row;
       break;
     }

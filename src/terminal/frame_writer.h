@@ -79,9 +79,6 @@ class FrameWriter {
   void forget_state();
 
   bool erases_in_background() const;
-  // Writing into (column, row) would scroll the window: its bottom-right
-  // cell on a terminal that wraps as soon as the last column is written.
-  bool writing_scrolls(int column, int row) const;
 
   // The frame put together so far; the writer starts the next one empty.
   std::string take();
@@ -101,6 +98,9 @@ class FrameWriter {
     int rewritten_from = 0;
   };
 
+  // Writing into (column, row) would scroll the window: its bottom-right
+  // cell on a terminal that wraps as soon as the last column is written.
+  bool writing_scrolls(int column, int row) const;
   ShownCell& shown(int column, int row);
   const ShownCell& shown(int column, int row) const {
     static constexpr ShownCell unknown{};

@@ -29,10 +29,6 @@ std::size_t trailing_attribute_setting(std::string_view bytes) {
 
 }  // namespace
 
-bool is_attribute_setting(std::string_view bytes) {
-  return !bytes.empty() && leading_attribute_setting(bytes) == bytes.size();
-}
-
 // "ESC[0m" and "ESC[1m" side by side become "ESC[0;1m", as every terminal
 // that takes SGR reads them.
 void Pen::send(const std::string& capability) {

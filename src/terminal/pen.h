@@ -57,7 +57,4 @@ class Pen {
   std::size_t setting_end_ = std::string::npos;  // where the last attribute setting in out_ ends
 };
 
-// Whether `bytes` is one SGR setting (ESC [ digits and semicolons m).
-bool is_attribute_setting(std::string_view bytes);
-
 }  // namespace zk::terminal

@@ -35,12 +35,6 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
   return style;
 }
 
-TerminalStyle cell_style(const Cell& cell, int colours) {
-  TerminalStyle style = terminal_style(cell.foreground, cell.background, colours);
-  if (is_blank_glyph(cell.glyph)) style.bold = false;
-  return style;
-}
-
 StyleTable::StyleTable(int colours) {
   for (int foreground = 0; foreground < 16; ++foreground) {
     for (int background = 0; background < 8; ++background) {
@@ -48,6 +42,8 @@ StyleTable::StyleTable(int colours) {
     }
   }
 }
+
+TerminalStyle cell_style(const Cell& cell, int colours) { return cell_style(cell, StyleTable(colours)); }
 
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours) {
   std::vector<TerminalStyle> styles(static_cast<std::size_t>(std::max(count, 0)));
@@ -57,10 +53,7 @@ std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours)
 
 void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalStyle* styles) {
   constexpr int longest_bridge = 8;
-  for (int i = 0; i < count; ++i) {
-    styles[i] = table.of(cells[i]);
-    if (is_blank_glyph(cells[i].glyph)) styles[i].bold = false;  // as cell_style
-  }
+  for (int i = 0; i < count; ++i) styles[i] = cell_style(cells[i], table);
   int i = 0;
   while (i < count) {
     if (!is_blank_glyph(cells[i].glyph)) {

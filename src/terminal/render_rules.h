@@ -35,9 +35,6 @@ struct TerminalStyle {
 // text is bold and a coloured background shows as reverse video.
 TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours);
 
-// The style of a cell. A blank shows no foreground, so it never asks for
-// bold: blanks of one background look alike and can be cleared together.
-TerminalStyle cell_style(const Cell& cell, int colours);
 inline bool is_blank_glyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0; }
 
 // The styles of one row of cells. A short run of blanks between two glyphs
@@ -61,6 +58,15 @@ class StyleTable {
  private:
   std::array<TerminalStyle, 16 * 8> styles_{};
 };
+
+// The style of a cell. A blank shows no foreground, so it never asks for
+// bold: blanks of one background look alike and can be cleared together.
+inline TerminalStyle cell_style(const Cell& cell, const StyleTable& table) {
+  TerminalStyle style = table.of(cell);
+  if (is_blank_glyph(cell.glyph)) style.bold = false;
+  return style;
+}
+TerminalStyle cell_style(const Cell& cell, int colours);
 
 // row_styles into `styles` (room for `count`), from the table.
 void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalStyle* styles);

@@ -32,8 +32,6 @@ void ScreenPainter::repaint_after_clear(unsigned long clears_so_far) {
   if (showing_notice_) repaint_ = true;
 }
 
-TerminalStyle ScreenPainter::style_of(const Cell& cell) const { return styles_.of(cell); }
-
 // The blank most of the screen is made of: a clear in its background
 // leaves only the rest to send.
 TerminalStyle ScreenPainter::most_common_blank(const Screen& screen) const {
@@ -98,7 +96,7 @@ void ScreenPainter::paint_cells(const Screen& screen) {
 // The first column of the blanks of one background that end the row,
 // where erasing the line is the cheaper way to draw them; past the row
 // when it is not.
-int ScreenPainter::erasable_tail(const Cell* cells, const RowFlags& differs) const {
+int ScreenPainter::erasable_tail(const Cell* cells, const TerminalStyle* styles, const RowFlags& differs) const {
   int none = screen_columns + 1;
   if (!writer_.erases_in_background() || writer_.window_columns() != screen_columns ||
       capabilities_.clear_to_line_end.empty()) {
@@ -106,12 +104,12 @@ int ScreenPainter::erasable_tail(const Cell* cells, const RowFlags& differs) con
   }
   const Cell& last = cells[screen_columns - 1];
   if (!is_blank_glyph(last.glyph)) return none;
-  int background = style_of(last).background;
+  int background = styles[screen_columns - 1].background;
   int start = screen_columns;
   int differing = 0;
   for (int column = screen_columns; column >= 1; --column) {
     const Cell& cell = cells[column - 1];
-    if (!is_blank_glyph(cell.glyph) || style_of(cell).background != background) break;
+    if (!is_blank_glyph(cell.glyph) || styles[column - 1].background != background) break;
     if (differs[static_cast<std::size_t>(column - 1)]) ++differing;
     start = column;
   }
@@ -129,12 +127,12 @@ void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
     auto i = static_cast<std::size_t>(column - 1);
     differs[i] = !writer_.shows(column, row, cells[i].glyph, styles[i]);
   }
-  int tail = last_column == screen_columns ? erasable_tail(cells, differs) : screen_columns + 1;
+  int tail = last_column == screen_columns ? erasable_tail(cells, styles.data(), differs) : screen_columns + 1;
   for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
     auto i = static_cast<std::size_t>(column - 1);
     if (differs[i]) writer_.put(column, row, cells[i].glyph, styles[i]);
   }
-  if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, style_of(cells[tail - 1]));
+  if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, styles[static_cast<std::size_t>(tail - 1)]);
 }
 
 void ScreenPainter::follow_cursor(const Screen& screen) {

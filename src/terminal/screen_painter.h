@@ -18,8 +18,6 @@ class ScreenPainter {
 
   void set_window(int columns, int rows);
   bool window_too_small() const;
-  // The next frame draws everything from a cleared window.
-  void repaint_next() { repaint_ = true; }
   // Another program has written over the screen: what it left stays until
   // the model is next cleared (`clears_so_far` clears seen until now),
   // and that frame is drawn from a cleared window.
@@ -34,13 +32,13 @@ class ScreenPainter {
   FrameWriter& writer() { return writer_; }
 
  private:
-  TerminalStyle style_of(const Cell& cell) const;
   TerminalStyle most_common_blank(const Screen& screen) const;
   void paint_notice();
   void paint_cells(const Screen& screen);
   void paint_row(const Screen& screen, int row, int last_column);
   using RowFlags = std::array<bool, screen_columns>;
-  int erasable_tail(const Cell* cells, const RowFlags& differs) const;
+  // `styles`: the row's, as row_styles gives them.
+  int erasable_tail(const Cell* cells, const TerminalStyle* styles, const RowFlags& differs) const;
   void follow_cursor(const Screen& screen);
   void sound_bells(const Screen& screen);
 

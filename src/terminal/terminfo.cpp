@@ -40,9 +40,8 @@ std::string string_capability(const char* name) { return string_of(tigetstr(name
 bool flag_of(int value) { return value > 0; }
 int number_of(int value) { return value > 0 ? value : 0; }
 
-Capabilities read_entry(const std::string& term) {
+Capabilities read_entry() {
   Capabilities c;
-  c.name = term;
   c.cursor_address = string_of(entry_cursor_address());
   c.cursor_forward = string_of(parm_right_cursor);
   c.clear_screen = string_of(entry_clear_screen());
@@ -87,7 +86,7 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
     error = std::string("cannot draw on a terminal of type \"") + term + "\"";
     return std::nullopt;
   }
-  Capabilities capabilities = read_entry(term);
+  Capabilities capabilities = read_entry();
   // Everything needed is copied out; filling in parameters needs no entry.
   del_curterm(cur_term);
   if (capabilities.cursor_address.empty()) {

@@ -9,8 +9,6 @@
 namespace zk::terminal {
 
 struct Capabilities {
-  std::string name;  // the TERM it was read for
-
   // Strings as the terminal gets them, padding marks taken out; empty
   // where the terminal lacks one.
   std::string cursor_address;       // cup, two parameters: row, column (0-based)
@@ -53,6 +51,5 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
 
 // A parameterised capability filled in; empty when `capability` is.
 std::string with_parameters(const std::string& capability, int first, int second = 0);
-
 
 }  // namespace zk::terminal

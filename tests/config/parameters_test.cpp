@@ -540,9 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EndedAtVideoTest,
                          ::testing::Values(EndedCase{"RunOut", "", true, "-> "},
                                            EndedCase{"CtrlZ", "\x1a", true, "-> ^Z"},
                                            EndedCase{"RedirectedRunOut", "", false, "-> "}),
-                         [](const ::testing::TestParamInfo<EndedCase>& test_case) {
-                           return test_case.param.name;
-                         });
+                         zk::testing::by_name<EndedCase>);
 
 TEST_F(DialogueTest, EndedInputWritesNothingWhenThereWasNoFile) {
   parameters();

@@ -8,14 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "headless_dosbox.h"
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
+#include "support/case_names.h"
 
 namespace zk::e2e {
 namespace {
@@ -30,28 +29,13 @@ constexpr Duration dosbox_timeout = 20000ms;
 const std::string all_options = "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS ";
 const std::string fewest_options = "-e -f ";
 
-// The command tails TAIL.EXE logged, one after the other (each record: two
-// FCBs of 12 bytes, the length byte, the tail).
+// The command tails TAIL.EXE logged, one after the other.
 std::vector<std::string> logged_tails(const GameDirectory& game) {
-  std::string bytes = game.read("TAILS.LOG").value_or("");
   std::vector<std::string> tails;
-  for (std::size_t at = 0; at + 25 <= bytes.size();) {
-    auto length = static_cast<unsigned char>(bytes[at + 24]);
-    tails.push_back(bytes.substr(at + 25, length));
-    at += 25 + length;
+  for (const dos_test::TailRecord& record : dos_test::tail_records(game.read("TAILS.LOG").value_or(""))) {
+    tails.push_back(record.tail);
   }
   return tails;
-}
-
-// The terminal's waits look again when output comes; what DOSBox does
-// shows in files and processes instead, so this looks every 50 ms.
-::testing::AssertionResult poll_until(Terminal& term, const std::function<bool()>& condition,
-                                      std::string_view what, Duration timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    ::testing::AssertionResult result = term.wait_for(condition, what, 50ms);
-    if (result || !term.running() || std::chrono::steady_clock::now() >= deadline) return result;
-  }
 }
 
 // The menu with DOS programs in its directory; no DOSBox needed yet.
@@ -216,8 +200,9 @@ TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   Terminal term = start(headless());
 
   start_game(term, "forest");
-  ASSERT_TRUE(poll_until(term, [this] { return game.exists("RUNNING"); },
-                         "the game running inside DOSBox", dosbox_timeout));
+  // The terminal's waits look at the game directory again now and then.
+  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
+                            dosbox_timeout));
   std::vector<pid_t> running = dosbox.dosbox_processes();
   ASSERT_EQ(running.size(), 1u);
   std::vector<std::string> directories = dosbox.leftover_directories();
@@ -241,9 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, DosboxEndingSignal,
                          ::testing::Values(EndingSignal{SIGTERM, "Sigterm"},
                                            EndingSignal{SIGHUP, "Sighup"},
                                            EndingSignal{SIGINT, "Sigint"}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& test) {
-                           return std::string(test.param.name);
-                         });
+                         zk::testing::by_name<EndingSignal>);
 
 }  // namespace
 }  // namespace zk::e2e

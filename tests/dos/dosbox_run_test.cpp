@@ -33,23 +33,27 @@ using dos_test::HeadlessDosbox;
 
 constexpr auto run_limit = 20s;
 
-// One record of TAILS.LOG, as TAIL.EXE and TAIL.COM write it.
-struct TailRecord {
-  std::string first_fcb;   // drive byte and 8.3 name
-  std::string second_fcb;
-  std::string tail;
-};
+// DOSBox on the session with nothing in or out, within the time limit.
+// False when there is no DOSBox to run.
+bool run_quietly(const HeadlessDosbox& dosbox, const DosboxSession& session, const DosboxSettings& settings) {
+  std::optional<std::string> program = find_dosbox();
+  if (!program) return false;
+  std::vector<std::string> argv{*program};
+  std::vector<std::string> arguments = session.dosbox_arguments(settings);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  DosboxTimeLimit limit(dosbox, run_limit);
+  run_child(*program, argv, ChildSetup{nothing, nothing, nothing, {}});
+  ::close(nothing);
+  EXPECT_FALSE(limit.expired());
+  return true;
+}
+
+using dos_test::TailRecord;
 
 std::vector<TailRecord> tail_records(const fs::path& log) {
   std::ifstream in(log, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<TailRecord> records;
-  for (std::size_t at = 0; at + 25 <= bytes.size();) {
-    auto length = static_cast<unsigned char>(bytes[at + 24]);
-    records.push_back({bytes.substr(at, 12), bytes.substr(at + 12, 12), bytes.substr(at + 25, length)});
-    at += 25 + length;
-  }
-  return records;
+  return dos_test::tail_records(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 std::string fcb(char drive, const std::string& name_and_extension) {
@@ -104,17 +108,7 @@ TEST_F(DosboxRun, TailsArriveByteForByteAndTheEndingComesBack) {
     for (const BatchedTail& request : batch) {
       ASSERT_TRUE(session.add_request(dos_program_path(request.program), request.tail));
     }
-    std::optional<std::string> program = find_dosbox();
-    ASSERT_TRUE(program);
-    std::vector<std::string> argv{*program};
-    std::vector<std::string> arguments = session.dosbox_arguments({});
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    ChildSetup quiet{nothing, nothing, nothing, {}};
-    DosboxTimeLimit limit(dosbox, run_limit);
-    run_child(*program, argv, quiet);
-    ::close(nothing);
-    EXPECT_FALSE(limit.expired());
+    ASSERT_TRUE(run_quietly(dosbox, session, {}));
     for (std::size_t i = 0; i < batch.size(); ++i) reports[i] = session.report(i);
   }
   std::cout << "[ DOSBOX   ] one run of " << batch.size() << " programs: "
@@ -165,16 +159,7 @@ std::optional<DosReport> run_with_settings(const HeadlessDosbox& dosbox, const f
                                            const DosboxSettings& settings) {
   DosboxSession session(temporary_base(), game.string());
   EXPECT_TRUE(session.add_request(dos_program_path("TAIL.COM"), ""));
-  std::optional<std::string> program = find_dosbox();
-  if (!program) return std::nullopt;
-  std::vector<std::string> argv{*program};
-  std::vector<std::string> arguments = session.dosbox_arguments(settings);
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  DosboxTimeLimit limit(dosbox, run_limit);
-  run_child(*program, argv, ChildSetup{nothing, nothing, nothing, {}});
-  ::close(nothing);
-  EXPECT_FALSE(limit.expired());
+  if (!run_quietly(dosbox, session, settings)) return std::nullopt;
   return session.report(0);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/dosbox_start_program.h"
 #include "scoped_environment.h"
 #include "support/fake_platform.h"
+#include "support/case_names.h"
 
 namespace zk::dos_detail {
 namespace {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ProgramFormat::unloadable},
                       FormatCase{"OneByte", "M", ProgramFormat::unloadable},
                       FormatCase{"Empty", "", ProgramFormat::unloadable}),
-    [](const ::testing::TestParamInfo<FormatCase>& test) { return test.param.name; });
+    zk::testing::by_name<FormatCase>);
 
 TEST(ProgramFormat, OfAFileThatCannotBeReadIsUnloadable) {
   testing::TemporaryDirectory directory;
@@ -85,14 +86,15 @@ struct TailCase {
 class CommandTail : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTail, IsEachArgumentAfterABlank) {
+  // spawnl's arguments come as a braced list: one call for each length.
   const std::vector<std::string>& a = GetParam().args;
-  auto at = [&a](std::size_t i) { return i < a.size() ? std::string_view(a[i]) : std::string_view(); };
+  ASSERT_TRUE(a.size() >= 1 && a.size() <= 4) << "a table row this test cannot pass on";
   std::string tail;
   switch (a.size()) {
-    case 1: tail = dos_command_tail({at(0)}); break;
-    case 2: tail = dos_command_tail({at(0), at(1)}); break;
-    case 3: tail = dos_command_tail({at(0), at(1), at(2)}); break;
-    default: tail = dos_command_tail({at(0), at(1), at(2), at(3)}); break;
+    case 1: tail = dos_command_tail({a[0]}); break;
+    case 2: tail = dos_command_tail({a[0], a[1]}); break;
+    case 3: tail = dos_command_tail({a[0], a[1], a[2]}); break;
+    default: tail = dos_command_tail({a[0], a[1], a[2], a[3]}); break;
   }
   EXPECT_EQ(tail, GetParam().tail);
 }
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"FillsDosLimit", {"p", long_125}, " " + long_125},
         TailCase{"LoneLongerOneDropped", {"p", long_126}, ""},
         TailCase{"OneThatDoesNotFitEndsTheTail", {"p", "ab", long_125, "c"}, " ab"}),
-    [](const ::testing::TestParamInfo<TailCase>& test) { return test.param.name; });
+    zk::testing::by_name<TailCase>);
 
 // ---- The request file ----------------------------------------------------------------
 

@@ -30,6 +30,24 @@ inline fs::path dos_test_program(const std::string& name) {
   return fs::path(ZK_DOS_TEST_DIR) / name;
 }
 
+// One record of TAILS.LOG, as TAIL.EXE and TAIL.COM write it for each run:
+// the two FCBs DOS parsed from the tail, the tail's length byte, the tail.
+struct TailRecord {
+  std::string first_fcb;   // drive byte and 8.3 name
+  std::string second_fcb;
+  std::string tail;
+};
+
+inline std::vector<TailRecord> tail_records(const std::string& log) {
+  std::vector<TailRecord> records;
+  for (std::size_t at = 0; at + 25 <= log.size();) {
+    auto length = static_cast<unsigned char>(log[at + 24]);
+    records.push_back({log.substr(at, 12), log.substr(at + 12, 12), log.substr(at + 25, length)});
+    at += 25 + length;
+  }
+  return records;
+}
+
 // DOSBox along the PATH, as zkmenu looks for it.
 inline bool dosbox_installed() {
   const char* path = std::getenv("PATH");

@@ -13,6 +13,7 @@
 
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
+#include "support/case_names.h"
 
 namespace zk::e2e {
 namespace {
@@ -267,12 +268,8 @@ const InvalidKey invalid_keys[] = {
     {"AltX", [](Terminal& term) { term.send_alt('x'); }},
 };
 
-std::string invalid_key_name(const ::testing::TestParamInfo<InvalidKey>& info) {
-  return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Keys, InvalidKeyAtTheMenu, ::testing::ValuesIn(invalid_keys),
-                         invalid_key_name);
+                         zk::testing::by_name<InvalidKey>);
 
 TEST_F(MenuEndToEnd, AKeyTypedDuringTheMessageAnswersTheNextPrompt) {
   Terminal& t = start_at_menu();
@@ -429,12 +426,8 @@ const RedirectedInput redirected_inputs[] = {
     {"InvalidKeyThenEnd", "q"},
 };
 
-std::string redirected_input_name(const ::testing::TestParamInfo<RedirectedInput>& info) {
-  return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Files, MenuWithRedirectedInput, ::testing::ValuesIn(redirected_inputs),
-                         redirected_input_name);
+                         zk::testing::by_name<RedirectedInput>);
 
 TEST_F(MenuEndToEnd, RedirectedInputStillDrawsTheMenuOnTheTerminal) {
   Terminal& t = start(Options{.stdin_pipe = true});

@@ -16,6 +16,7 @@
 
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
+#include "support/case_names.h"
 
 namespace zk::e2e {
 namespace {
@@ -70,8 +71,6 @@ const TerminalType terminal_types[] = {
     {"AnsiUtf8", "ansi", "C.UTF-8", double_lines, true, true},
     {"AnsiC", "ansi", "C", plain_lines, true, true},
 };
-
-std::string terminal_type_name(const ::testing::TestParamInfo<TerminalType>& type) { return type.param.name; }
 
 // A game directory with a configuration and the three stand-ins.
 class TerminalE2E : public ::testing::Test {
@@ -202,7 +201,7 @@ TEST_P(FirstFrame, ShowsTheMenuAndLeavesTheTerminalSane) {
   EXPECT_TRUE(term.modes_sane());
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(terminal_types), terminal_type_name);
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(terminal_types), zk::testing::by_name<TerminalType>);
 
 // ---------------------------------------------------------------------------
 // What the first frame costs, in one write
@@ -224,7 +223,7 @@ class FirstFrameBytes : public TerminalE2E, public ::testing::WithParamInterface
 TEST_P(FirstFrameBytes, StayWithinTheirBudget) {
   Terminal term = start(Options{.env = {{"TERM", GetParam().term}}});
   ASSERT_TRUE(term.wait_for_quiet());
-  EXPECT_LE(term.bytes_received(), GetParam().most_bytes) << testing::PrintToString(term.output_since(0));
+  EXPECT_LE(term.bytes_received(), GetParam().most_bytes) << ::testing::PrintToString(term.output_since(0));
   term.send("x");
   EXPECT_EQ(term.wait_exit(), 0);
 }
@@ -235,9 +234,7 @@ const FrameBudget frame_budgets[] = {
     {"Tmux256color", "tmux-256color", 2476},
 };
 
-std::string frame_budget_name(const ::testing::TestParamInfo<FrameBudget>& budget) { return budget.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrameBytes, ::testing::ValuesIn(frame_budgets), frame_budget_name);
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrameBytes, ::testing::ValuesIn(frame_budgets), zk::testing::by_name<FrameBudget>);
 
 // ---------------------------------------------------------------------------
 // A terminal it cannot drive
@@ -291,7 +288,7 @@ TEST_F(TerminalE2E, AStopWhileAProgramRunsLeavesTheTerminalToIt) {
   term.send_signal(SIGTSTP);
   ASSERT_TRUE(term.wait_for_stop());
   term.pump();
-  EXPECT_EQ(term.bytes_since(before), 0u) << testing::PrintToString(term.output_since(before));
+  EXPECT_EQ(term.bytes_since(before), 0u) << ::testing::PrintToString(term.output_since(before));
   EXPECT_EQ(term.modes().c_lflag, program_modes.c_lflag);
   term.send_signal(SIGCONT);
   game.write("go", "");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vterm_harness.h"
+#include "support/case_names.h"
 
 namespace zk::e2e {
 namespace {
@@ -361,9 +362,7 @@ const LeftMode left_modes[] = {
     {"ScrollRegion", "\\033[5;20r", "scroll region"},
 };
 
-std::string left_mode_name(const ::testing::TestParamInfo<LeftMode>& mode) { return mode.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Modes, HarnessSaneModes, ::testing::ValuesIn(left_modes), left_mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, HarnessSaneModes, ::testing::ValuesIn(left_modes), zk::testing::by_name<LeftMode>);
 
 TEST(HarnessModes, AProgramThatLeavesNothingOnIsSane) {
   Terminal term = printed("printf 'plain text\\n'");

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/utf8_locale.h"
 
 namespace zk {
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"NonBreakingSpace", "\xFF", "\xC2\xA0"},
         LocaleCase{"ControlBytesStayThemselves", "a\tb\x01", "a\tb\x01"},
         LocaleCase{"Empty", "", ""}),
-    [](const ::testing::TestParamInfo<LocaleCase>& c) { return std::string(c.param.name); });
+    zk::testing::by_name<LocaleCase>);
 
 TEST(Cp437ToLocale, EveryByteComesBackThroughTheKeyboardsMapping) {
   testing::Utf8Locale utf8;

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "platform/dos.h"
 #include "platform/file_faults.h"
 #include "support/fake_platform.h"
+#include "support/case_names.h"
 
 namespace zk {
 namespace {
@@ -56,35 +56,11 @@ bool same_file_and_owner(const struct stat& a, const struct stat& b) {
          a.st_gid == b.st_gid && a.st_nlink == b.st_nlink;
 }
 
-std::optional<std::string> read_here(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 std::optional<std::string> attribute_of(const std::string& name, const std::string& attribute) {
   std::array<char, 256> value{};
   ssize_t size = ::getxattr(name.c_str(), attribute.c_str(), value.data(), value.size());
   if (size < 0) return std::nullopt;
   return std::string(value.data(), static_cast<std::size_t>(size));
-}
-
-// Runs `check` in a child process as "nobody" with `group` as its one
-// supplementary group. nullopt when the child could not become that user.
-std::optional<bool> as_nobody_in_group(gid_t group, const std::function<bool()>& check) {
-  constexpr uid_t nobody = 65534;
-  pid_t child = ::fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    if (::setgroups(1, &group) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
-    ::_exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
-  return WEXITSTATUS(status) == 0;
 }
 
 class FilesTest : public ::testing::Test {
@@ -194,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AtMostMax", std::string(200, 'x'), 111, std::string(111, 'x')},
         TextCase{"MaxCountsCharactersNotBytes", std::string(60, '\r') + "abc", 2, "ab"},
         TextCase{"Mixed", "\0\r\x1a"s, 50, "\0"s}),
-    [](const ::testing::TestParamInfo<TextCase>& read) { return std::string(read.param.name); });
+    zk::testing::by_name<TextCase>);
 
 TEST_F(FilesTest, ReadsGoOnWhereTheLastOneStopped) {
   std::string big;
@@ -426,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DanglingLinkCase{"ThroughALinkInAnotherDirectory",
                                        {{"zkmenu.cfg", "store/hop.cfg"}, {"store/hop.cfg", "real.cfg"}},
                                        "store/real.cfg", {"hop.cfg", "real.cfg"}}),
-    [](const ::testing::TestParamInfo<DanglingLinkCase>& c) { return std::string(c.param.name); });
+    zk::testing::by_name<DanglingLinkCase>);
 
 TEST_F(FilesTest, ALinkIntoAMissingDirectoryCannotBeWritten) {
   ::symlink("nowhere/real.cfg", "zkmenu.cfg");
@@ -490,10 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
     WhatANewFileWouldLose, KeptInPlaceTest,
     ::testing::Values(
         KeptCase{"SecondName", [] { ::link("zkmenu.cfg", "other.cfg"); },
-                 [] {
-                   return status_of("other.cfg").st_ino == status_of("zkmenu.cfg").st_ino &&
-                          read_here("other.cfg") == read_here("zkmenu.cfg");
-                 }},
+                 [] { return status_of("other.cfg").st_ino == status_of("zkmenu.cfg").st_ino; }},
         KeptCase{"AccessList",
                  [] {
                    std::string list = access_list_for_nobody();
@@ -503,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"ExtendedAttribute",
                  [] { ::setxattr("zkmenu.cfg", "user.origin", "pc", 2, 0); },
                  [] { return attribute_of("zkmenu.cfg", "user.origin") == "pc"; }}),
-    [](const ::testing::TestParamInfo<KeptCase>& c) { return std::string(c.param.name); });
+    zk::testing::by_name<KeptCase>);
 
 // A file shared by a group in the group's directory (root:users 0664 in
 // root:users 0775), saved by a member of the group: a new file would be the
@@ -519,7 +492,7 @@ TEST_F(FilesTest, ASharedFileKeepsItsOwnerGroupAndPermissions) {
   ASSERT_EQ(::chown("zkmenu.cfg", 0, shared), 0);
   ASSERT_EQ(::chmod("zkmenu.cfg", 0664), 0);
 
-  std::optional<bool> saved = as_nobody_in_group(shared, [] {
+  std::optional<bool> saved = testing::as_nobody({shared}, [] {
     return can_write_file("zkmenu.cfg") && replace_file("zkmenu.cfg", "-e -f ");
   });
   ASSERT_TRUE(saved.has_value()) << "could not become nobody in the group";

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TabTakenShownAsBlank", "a\tb\r", "a\tb", "a b "},
         EditCase{"FunctionKeyIgnoredWhole", "a\0;b\0Hc\r"s, "abc", "abc "},
         EditCase{"CodePage437Character", "caf\x82\r", "caf\x82", "caf\x82 "}),
-    [](const ::testing::TestParamInfo<EditCase>& edit) { return std::string(edit.param.name); });
+    zk::testing::by_name<EditCase>);
 
 TEST_F(GetsTest, TakesAt126CharactersAndBeepsPastThem) {
   prompt();
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleLineCase{"TabKept", "a\tb", "a\tb"},
         LocaleLineCase{"DelDropped", "a\x7f" "b", "ab"},
         LocaleLineCase{"RoomCountsCharacters", repeated("\xC3\xBC", 130), std::string(126, '\x81')}),
-    [](const ::testing::TestParamInfo<LocaleLineCase>& c) { return std::string(c.param.name); });
+    zk::testing::by_name<LocaleLineCase>);
 
 // Outside a UTF-8 locale the bytes are the menu's own, as they stand.
 TEST_F(RedirectedGetsTest, OtherLocalesGiveTheBytesAsTheyStand) {

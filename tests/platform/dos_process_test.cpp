@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "platform/program_signals.h"
 #include "support/fake_platform.h"
+#include "support/case_names.h"
 
 namespace zk {
 namespace {
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zandorik.exe", "a;rm -rf x", "$(touch y) `id` *"}},
         ArgvCase{"EmptyArgumentEndsTheList", {"kalvimo.exe", "", "after"}, {"kalvimo.exe"}},
         ArgvCase{"ArgumentZeroAsGiven", {"ZANDORIK.EXE", "x"}, {"ZANDORIK.EXE", "x"}}),
-    [](const ::testing::TestParamInfo<ArgvCase>& argv) { return std::string(argv.param.name); });
+    zk::testing::by_name<ArgvCase>);
 
 TEST_F(ProcessTest, ShellTextInArgumentsStaysText) {
   write_script("kalvimo.exe", "printf '%s\\n' \"$@\" > args.txt\n");
@@ -314,12 +315,6 @@ TEST_F(ProcessTest, ExitGoesThroughThePlatformsEnd) {
 TEST(ExitWithoutPlatform, EndsTheProcessWithTheStatus) {
   EXPECT_EXIT(exit(5), ::testing::ExitedWithCode(5), "");
 }
-
-}  // namespace
-}  // namespace zk
-
-namespace zk {
-namespace {
 
 // ---- Signals that end the menu while a program runs -------------------------------
 

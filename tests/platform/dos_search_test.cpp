@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "support/fake_platform.h"
+#include "support/case_names.h"
 
 namespace zk {
 namespace {
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"ShortExtension", "*.t", {"X.T"}},
         PatternCase{"WholeName", "long1234.til", {"LONG1234.TIL"}},
         PatternCase{"NoMatch", "nothing.til", {}}),
-    [](const ::testing::TestParamInfo<PatternCase>& c) { return std::string(c.param.name); });
+    zk::testing::by_name<PatternCase>);
 
 // The directory is read in many batches; the two tile sets are found
 // wherever they fall among them. (How the time grows with the directory

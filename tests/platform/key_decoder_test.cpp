@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace zk {
 namespace {
 
@@ -46,14 +48,9 @@ struct NamedCase {
   friend void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
 };
 
-template <typename Row>
-std::string case_name(const testing::TestParamInfo<Row>& test) {
-  return test.param.name;
-}
-
 void expect_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(decode(c.bytes), c.codes) << "bytes \"" << testing::PrintToString(c.bytes) << "\"";
+    EXPECT_EQ(decode(c.bytes), c.codes) << "bytes \"" << ::testing::PrintToString(c.bytes) << "\"";
   }
 }
 
@@ -227,13 +224,13 @@ constexpr int invalid = '?';
 
 // A typed character code page 437 has no code for is still a key pressed:
 // one invalid key, which the menu answers with "Invalid Choice".
-class UnmappableCharacters : public testing::TestWithParam<NamedCase> {};
+class UnmappableCharacters : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(UnmappableCharacters, GiveOneInvalidKeyEach) { EXPECT_EQ(decode(GetParam().bytes), GetParam().codes); }
 
 INSTANTIATE_TEST_SUITE_P(
     KeyDecoder, UnmappableCharacters,
-    testing::Values(NamedCase{"XtermAltXSendsOSlash", "\xc3\xb8", {invalid}},
+    ::testing::Values(NamedCase{"XtermAltXSendsOSlash", "\xc3\xb8", {invalid}},
                     NamedCase{"EuroSign", "\xe2\x82\xac", {invalid}},
                     NamedCase{"Emoji", "\xf0\x9f\x98\x80", {invalid}},
                     NamedCase{"LastBeforeSurrogates", "\xed\x9f\xbf", {invalid}},
@@ -242,18 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
                     // Alt with a character is a key the PC has no code for.
                     NamedCase{"AltWithACharacterGivesNothing", "\x1b\xc3\xa9", {}},
                     NamedCase{"AltWithAnUnmappableOneNeither", "\x1b\xe2\x82\xac" "a", {'a'}}),
-    case_name<NamedCase>);
+    zk::testing::by_name<NamedCase>);
 
 // Bytes that are not UTF-8 give one invalid key per byte, the rule by which
 // file names that are not UTF-8 are shown; the byte that breaks off a
 // character begins afresh.
-class NotUtf8 : public testing::TestWithParam<NamedCase> {};
+class NotUtf8 : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(NotUtf8, GivesOneInvalidKeyPerByte) { EXPECT_EQ(decode(GetParam().bytes), GetParam().codes); }
 
 INSTANTIATE_TEST_SUITE_P(
     KeyDecoder, NotUtf8,
-    testing::Values(
+    ::testing::Values(
         NamedCase{"StrayContinuationByte", "\xa9", {invalid}},
         NamedCase{"TwoStrayContinuationBytes", "\x80\xbf", {invalid, invalid}},
         NamedCase{"LeadBytesThatNeverStartOne", "\xc0\xc1\xf5\xff", {invalid, invalid, invalid, invalid}},
@@ -266,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"CutShortByALetter", "\xe2\x95" "a", {invalid, invalid, 'a'}},
         NamedCase{"CutShortByAKey", "\xc3\x1b[A", {invalid, 0, 72}},
         NamedCase{"CutShortByAnotherCharacter", "\xc3\xc3\xa9", {invalid, 130}}),
-    case_name<NamedCase>);
+    zk::testing::by_name<NamedCase>);
 
 TEST(KeyDecoder, ACharacterSplitAcrossReadsStillDecodes) {
   KeyDecoder decoder(delay, true);
@@ -288,7 +285,7 @@ TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
 
 // A program started from the menu may leave mouse or focus reporting on;
 // the reports that come then are no keys, whatever bytes they carry.
-class MouseAndFocusReports : public testing::TestWithParam<std::tuple<NamedCase, bool>> {};
+class MouseAndFocusReports : public ::testing::TestWithParam<std::tuple<NamedCase, bool>> {};
 
 TEST_P(MouseAndFocusReports, AreDroppedWhole) {
   const auto& [c, utf8] = GetParam();
@@ -298,8 +295,8 @@ TEST_P(MouseAndFocusReports, AreDroppedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyDecoder, MouseAndFocusReports,
-    testing::Combine(
-        testing::Values(
+    ::testing::Combine(
+        ::testing::Values(
             NamedCase{"X10Press", "\x1b[M !!", {}},
             NamedCase{"X10FarRightHighBytes", "\x1b[M#\xc3\xff", {}},
             NamedCase{"X10BytesLikeAUtf8Lead", "\x1b[M\xe2\x82 a", {'a'}},
@@ -312,8 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
             NamedCase{"FocusIn", "\x1b[I", {}},
             NamedCase{"FocusOut", "\x1b[O", {}},
             NamedCase{"AmongKeys", "a\x1b[M !!\x1b[<0;1;1Mb\x1b[I\x1b[32;1;1Mc\x1b[O", {'a', 'b', 'c'}}),
-        testing::Values(true, false)),
-    [](const testing::TestParamInfo<std::tuple<NamedCase, bool>>& test) {
+        ::testing::Values(true, false)),
+    [](const ::testing::TestParamInfo<std::tuple<NamedCase, bool>>& test) {
       return std::get<0>(test.param).name + (std::get<1>(test.param) ? "Utf8" : "EightBit");
     });
 
@@ -330,7 +327,7 @@ struct DeadlineCase {
   friend void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Deadline : public testing::TestWithParam<DeadlineCase> {
+class Deadline : public ::testing::TestWithParam<DeadlineCase> {
  protected:
   static void feed_waiting(KeyDecoder& decoder, const std::string& bytes) {
     for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), 1000);
@@ -353,7 +350,7 @@ TEST_P(Deadline, IsTheSameWhetherTheClockOrTheNextByteBringsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyDecoder, Deadline,
-    testing::Values(DeadlineCase{"EscJustBefore", "\x1b", 'a', delay - 1, {0, 30}},
+    ::testing::Values(DeadlineCase{"EscJustBefore", "\x1b", 'a', delay - 1, {0, 30}},
                     DeadlineCase{"EscAtTheDeadline", "\x1b", 'a', delay, {27, 'a'}},
                     DeadlineCase{"CsiJustBefore", "\x1b[", 'A', delay - 1, {0, 72}},
                     DeadlineCase{"CsiAtTheDeadline", "\x1b[", 'A', delay, {'A'}},
@@ -361,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DeadlineCase{"LinuxConsoleAtTheDeadline", "\x1b[[", 'A', delay, {'A'}},
                     DeadlineCase{"MouseReportJustBefore", "\x1b[M !", 'a', delay - 1, {}},
                     DeadlineCase{"MouseReportAtTheDeadline", "\x1b[M !", 'a', delay, {'a'}}),
-    case_name<DeadlineCase>);
+    zk::testing::by_name<DeadlineCase>);
 
 TEST(KeyDecoder, ClockValuesAtEitherEndDoNotOverflow) {
   constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
@@ -405,7 +402,7 @@ struct CursorReportCase {
   friend void PrintTo(const CursorReportCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class CursorReports : public testing::TestWithParam<CursorReportCase> {};
+class CursorReports : public ::testing::TestWithParam<CursorReportCase> {};
 
 TEST_P(CursorReports, AreTakenOnlyWhileExpected) {
   const CursorReportCase& c = GetParam();
@@ -420,7 +417,7 @@ const Position row_12_column_40{12, 40};
 
 INSTANTIATE_TEST_SUITE_P(
     KeyDecoder, CursorReports,
-    testing::Values(
+    ::testing::Values(
         CursorReportCase{"AnswerWhenAsked", 1, "\x1b[12;40R", {}, {row_12_column_40}, 0},
         CursorReportCase{"KeysAroundTheAnswerStayKeys", 1, "a\x1b[A\x1b[12;40Rb", {'a', 0, 72, 'b'},
                          {row_12_column_40}, 0},
@@ -432,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
         CursorReportCase{"RowZeroIsNoAnswer", 1, "\x1b[0;5R", {0, 61}, {}, 1},
         CursorReportCase{"ThreeNumbersAreNoAnswer", 1, "\x1b[1;2;3R", {0, 61}, {}, 1},
         CursorReportCase{"APrivateReplyIsNoAnswer", 1, "\x1b[?12;40R", {}, {}, 1}),
-    case_name<CursorReportCase>);
+    zk::testing::by_name<CursorReportCase>);
 
 TEST(KeyDecoder, ALateAnswerIsStillTakenAndNotAKey) {
   // The asker gave up long ago and keys were read since: the answer that
@@ -470,27 +467,6 @@ TEST(KeyDecoder, NoAnswerIsTakenBeforeOneCame) {
   decoder.expect_cursor_report();
   EXPECT_EQ(decoder.expected_cursor_reports(), 2);
   EXPECT_FALSE(decoder.take_cursor_report().has_value());
-}
-
-TEST(FindCursorReport, ReadsRowAndColumnAndKeepsTheKeysAround) {
-  std::optional<CursorReport> report = find_cursor_report("ab\x1b[12;40Rc");
-  ASSERT_TRUE(report.has_value());
-  EXPECT_EQ(report->row, 12);
-  EXPECT_EQ(report->column, 40);
-  EXPECT_EQ(report->typed, "abc");
-}
-
-TEST(FindCursorReport, KeysThatLookAlikeAreNotTheReport) {
-  EXPECT_FALSE(find_cursor_report("").has_value());
-  EXPECT_FALSE(find_cursor_report("\x1b[12;40").has_value()) << "not complete yet";
-  EXPECT_FALSE(find_cursor_report("\x1bOR").has_value()) << "F3";
-  EXPECT_FALSE(find_cursor_report("\x1b[R").has_value());
-  EXPECT_FALSE(find_cursor_report("\x1b[1;2;3R").has_value());
-  EXPECT_FALSE(find_cursor_report("\x1b[0;5R").has_value());
-  std::optional<CursorReport> report = find_cursor_report("\x1b[A\x1b[3;4R");
-  ASSERT_TRUE(report.has_value()) << "found after an arrow key";
-  EXPECT_EQ(report->typed, "\x1b[A");
-  EXPECT_EQ(report->row, 3);
 }
 
 TEST(EscapeDelay, ComesFromEscdelayWhenItIsAWholeNumber) {

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace zk {
 namespace {
 
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextRunCase{"FirstColumnOfInt", INT_MIN, 2, 80, std::string(80, ' ')},
         TextRunCase{"LowestLength", INT_MAX, INT_MAX, INT_MIN, ""},
         TextRunCase{"RowOffTheScreen", 1, INT_MIN, 3, "   "}),
-    [](const ::testing::TestParamInfo<TextRunCase>& run) { return std::string(run.param.name); });
+    zk::testing::by_name<TextRunCase>);
 
 TEST(ScreenColours, ClearUsesTheCurrentColoursAndSendsTheCursorHome) {
   Screen screen;

@@ -2,6 +2,8 @@
 // Readable names and descriptions for table cases, so that a test list
 // names each case by what it types rather than by a dump of its bytes.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -38,6 +40,12 @@ inline std::string case_name(std::string_view text, std::size_t index) {
   }
   if (text.size() > 16) name += "_long";
   return (name.empty() ? "empty" : name) + "_" + std::to_string(index);
+}
+
+// The name generator of a table whose rows carry their own `name`.
+template <typename Row>
+std::string by_name(const ::testing::TestParamInfo<Row>& test) {
+  return std::string(test.param.name);
 }
 
 }  // namespace zk::testing

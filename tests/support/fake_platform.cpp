@@ -90,22 +90,27 @@ std::vector<std::string> TemporaryDirectory::names() const {
   return found;
 }
 
-bool as_ordinary_user(const std::function<bool()>& check) {
-  if (::geteuid() != 0) return check();
+std::optional<bool> as_nobody(const std::vector<gid_t>& groups, const std::function<bool()>& check) {
   constexpr uid_t nobody = 65534;
   pid_t child = ::fork();
-  if (child < 0) return false;
+  if (child < 0) return std::nullopt;
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
       ::_exit(2);
     }
     ::_exit(check() ? 0 : 1);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return std::nullopt;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+bool as_ordinary_user(const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check();
+  return as_nobody({}, check).value_or(false);
 }
 
 }  // namespace zk::testing

@@ -3,6 +3,8 @@
 // waiting, a display that counts frames, and an end of program that throws
 // so the test can look at what was left on the screen.
 
+#include <sys/types.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -95,6 +97,11 @@ class TemporaryDirectory {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// Runs `check` in a child process as "nobody" (the tests run as root), with
+// `groups` as its supplementary groups. nullopt when the child could not
+// become that user. `check` must not use gtest's assertions.
+std::optional<bool> as_nobody(const std::vector<gid_t>& groups, const std::function<bool()>& check);
 
 // Runs `check` as an ordinary user: in a child process as "nobody" when the
 // tests run as root (whom no permission bit stops), directly otherwise. Its

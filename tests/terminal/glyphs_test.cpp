@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
+
+#include "support/case_names.h"
+#include "support/utf8_locale.h"
 
 namespace zk::terminal {
 namespace {
@@ -72,9 +74,7 @@ const LineCase line_cases[] = {
     {"PartOfTheSet", "qqxx", true, "+", "q", "x", true},
 };
 
-std::string line_case_name(const ::testing::TestParamInfo<LineCase>& c) { return c.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Sets, WithoutUtf8, ::testing::ValuesIn(line_cases), line_case_name);
+INSTANTIATE_TEST_SUITE_P(Sets, WithoutUtf8, ::testing::ValuesIn(line_cases), zk::testing::by_name<LineCase>);
 
 TEST(GlyphTable, WithoutUtf8NoByteOfTheCodePageIsSentAsItStands) {
   for (const char* map : {vt100_set, code_page_set, ""}) {
@@ -94,10 +94,10 @@ TEST(GlyphTable, BlanksAreSpacesEverywhere) {
 }
 
 TEST(FillsOneCell, FollowsTheLocale) {
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  zk::testing::Utf8Locale utf8;
+  ASSERT_TRUE(utf8.active());
   EXPECT_TRUE(fills_one_cell(U'╔'));
   EXPECT_FALSE(fills_one_cell(U'\u4e00'));  // a wide one
-  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/terminfo_entry.h"
+#include "support/case_names.h"
 
 namespace zk::terminal {
 namespace {
@@ -30,8 +31,10 @@ TEST_P(PutBack, OnAnXterm) {
   EXPECT_NE(mode_resets(xterm, 25).find(mode.reset), std::string::npos);
   std::string moving = resets_moving_the_cursor(xterm, 25);
   std::string in_place = resets_in_place(xterm);
-  EXPECT_EQ((mode.moves_the_cursor ? moving : in_place).find(mode.reset) != std::string::npos, true)
-      << ::testing::PrintToString(mode.moves_the_cursor ? moving : in_place);
+  const std::string& own = mode.moves_the_cursor ? moving : in_place;
+  const std::string& other = mode.moves_the_cursor ? in_place : moving;
+  EXPECT_NE(own.find(mode.reset), std::string::npos) << ::testing::PrintToString(own);
+  EXPECT_EQ(other.find(mode.reset), std::string::npos) << "put back twice: " << ::testing::PrintToString(other);
 }
 
 const Mode modes[] = {
@@ -56,9 +59,7 @@ const Mode modes[] = {
     {"CursorShown", "\033[?25h", false},
 };
 
-std::string mode_name(const ::testing::TestParamInfo<Mode>& mode) { return mode.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Modes, PutBack, ::testing::ValuesIn(modes), mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, PutBack, ::testing::ValuesIn(modes), zk::testing::by_name<Mode>);
 
 TEST(ModeResets, TheCursorShapeOnlyWhereTheTerminalTakesIt) {
   EXPECT_NE(mode_resets(entry("tmux-256color"), 25).find("\033[0 q"), std::string::npos);

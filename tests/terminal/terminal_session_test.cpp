@@ -207,7 +207,9 @@ TEST(TerminalSession, RunsOnTheNormalScreenAndLeavesTheLastScreenAndModes) {
   EXPECT_EQ(pty.output().find(alternate_screen_on), std::string::npos);
   // Switched off only among the modes put back at the end, after the last
   // screen: it never goes on, so that screen stays.
-  EXPECT_GT(pty.output().find(alternate_screen_off), pty.output().find("Thank you for playing."));
+  std::size_t switched_off = pty.output().find(alternate_screen_off);
+  ASSERT_NE(switched_off, std::string::npos);
+  EXPECT_GT(switched_off, pty.output().find("Thank you for playing."));
   EXPECT_TRUE(same_modes(pty.modes_now(), pty.modes_before()));
   // Cursor shown and attributes normal at the very end.
   std::string tail = pty.output().substr(pty.output().rfind("Thank you"));
