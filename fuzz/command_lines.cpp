@@ -31,8 +31,8 @@
 #include "fuzz_support.h"
 #include "line_model.h"
 #include "menu/menu.h"
-#include "platform/cp437.h"
-#include "platform/spawn_seam.h"
+#include "screen/cp437.h"
+#include "dos/spawn_seam.h"
 #include "tilesets/launch.h"
 
 namespace {

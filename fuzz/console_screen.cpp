@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "screen/console.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "screen/platform.h"
 
 namespace zk::fuzz {
 

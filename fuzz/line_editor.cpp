@@ -13,9 +13,9 @@
 
 #include "fuzz_support.h"
 #include "line_model.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "screen/console.h"
+#include "screen/cp437.h"
+#include "dos/dos.h"
 
 namespace {
 

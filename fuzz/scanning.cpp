@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The configuration file "zkmenu.cfg": the game's options as one line of
 // text, each option followed by one blank, no line end.
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace zk {
 

@@ -1,6 +1,6 @@
 #include "config/options.h"
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace zk {
 

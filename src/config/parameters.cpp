@@ -7,10 +7,10 @@
 
 #include "config/config_file.h"
 #include "config/options.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/platform.h"
-#include "platform/screen.h"
+#include "screen/console.h"
+#include "dos/dos.h"
+#include "screen/platform.h"
+#include "screen/screen.h"
 
 namespace zk {
 

@@ -2,9 +2,9 @@
 
 #include "config/config_file.h"
 #include "config/parameters.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/console.h"
+#include "dos/dos.h"
+#include "screen/screen.h"
 #include "tilesets/catalogue.h"
 #include "tilesets/launch.h"
 #include "zk_version.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

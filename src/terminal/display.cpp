@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "terminal/glyphs.h"
 #include "terminal/mode_resets.h"
 #include "terminal/render_rules.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
 #include "terminal/pen.h"

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "terminal/render_rules.h"
 
 namespace zk::terminal {

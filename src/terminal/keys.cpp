@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "terminal/session.h"
 
 namespace zk::terminal {

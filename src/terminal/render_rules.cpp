@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace zk {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "terminal/frame_writer.h"
 
 namespace zk::terminal {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "screen/platform.h"
 
 namespace zk::terminal {
 

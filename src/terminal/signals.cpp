@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/program_signals.h"
+#include "dos/program_signals.h"
 #include "terminal/session.h"
 #include "terminal/terminal.h"
 

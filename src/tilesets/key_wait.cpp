@@ -1,6 +1,6 @@
 #include "tilesets/key_wait.h"
 
-#include "platform/console.h"
+#include "screen/console.h"
 
 namespace zk {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "config/config_file.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "screen/console.h"
+#include "dos/dos.h"
+#include "screen/screen.h"
 #include "tilesets/catalogue.h"
 #include "tilesets/key_wait.h"
 

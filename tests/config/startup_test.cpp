@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "menu/menu.h"
-#include "platform/console.h"
+#include "screen/console.h"
 #include "screen_pictures.h"
 #include "support/fake_platform.h"
 

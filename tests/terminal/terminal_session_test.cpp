@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/platform.h"
+#include "screen/console.h"
+#include "screen/platform.h"
 #include "terminal/terminal.h"
 
 namespace zk {

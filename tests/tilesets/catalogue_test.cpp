@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "screen/console.h"
 #include "tilesets/tileset_fixture.h"
 
 namespace zk {

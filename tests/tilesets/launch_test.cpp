@@ -12,8 +12,8 @@
 
 #include "config/config_file.h"
 #include "menu/menu.h"
-#include "platform/console.h"
-#include "platform/spawn_seam.h"
+#include "screen/console.h"
+#include "dos/spawn_seam.h"
 #include "support/utf8_locale.h"
 #include "tilesets/tileset_fixture.h"
 

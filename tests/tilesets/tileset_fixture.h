@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "screen/platform.h"
 #include "support/fake_platform.h"
 
 namespace zk::testing {

@@ -1,0 +1,477 @@
+// Files as the program sees them: DOS names in any case, text-mode reading,
+// and rewriting a file so that it stays the file it was (owner, links,
+// access lists) and, wherever a replacement can keep all that, no moment of
+// the rewrite can lose it.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/dos_detail.h"
+#include "dos/file_faults.h"
+
+namespace zk {
+
+// ---- Names ------------------------------------------------------------------
+
+namespace dos_detail {
+
+bool same_name_any_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::string lower_case(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+  return lower;
+}
+
+bool is_plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+DIR* open_current_directory() {
+  int descriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  DIR* directory = ::fdopendir(descriptor);
+  if (directory == nullptr) ::close(descriptor);
+  return directory;
+}
+
+}  // namespace dos_detail
+
+using namespace dos_detail;
+
+// When several names differ only in case, the one spelt as asked wins;
+// otherwise the first the directory delivers.
+std::string resolve_dos_name(std::string_view dos_name) {
+  if (!is_plain_name(dos_name)) return std::string(dos_name);
+  DIR* directory = open_current_directory();
+  if (directory == nullptr) return lower_case(dos_name);
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string_view name = entry->d_name;
+    if (!same_name_any_case(name, dos_name)) continue;
+    if (name == dos_name) {
+      found = name;
+      break;
+    }
+    if (!found) found = name;
+  }
+  ::closedir(directory);
+  return found ? *found : lower_case(dos_name);
+}
+
+// ---- Reading ---------------------------------------------------------------------
+
+namespace {
+
+constexpr char end_of_text = 26;  // Ctrl-Z: DOS's end of a text file
+constexpr std::size_t read_block = 4096;
+
+long read_retrying(int descriptor, char* buffer, std::size_t count) {
+  for (;;) {
+    ssize_t got = ::read(descriptor, buffer, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Opens an existing ordinary file for reading. Opened without waiting and
+// looked at before anything is read: a pipe or a device would otherwise
+// hold the program up, or never give an end.
+int open_regular_file(const std::string& name) {
+  int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return -1;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  return descriptor;
+}
+
+bool is_read_mode(std::string_view mode) {
+  return !mode.empty() && mode.front() == 'r' && mode.find('+') == std::string_view::npos;
+}
+
+}  // namespace
+
+TextFile::~TextFile() { fclose(*this); }
+
+TextFile::TextFile(TextFile&& other) noexcept : descriptor_(other.descriptor_) {
+  other.descriptor_ = -1;
+}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this != &other) {
+    fclose(*this);
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = -1;
+  }
+  return *this;
+}
+
+TextFile fopen(std::string_view dos_name, std::string_view mode) {
+  TextFile file;
+  if (!is_read_mode(mode) || !is_plain_name(dos_name)) return file;
+  file.descriptor_ = open_regular_file(resolve_dos_name(dos_name));
+  return file;
+}
+
+// Reads no more than it delivers, so a huge file costs only what is asked
+// for. A Ctrl-Z stays unread: the text has ended for every later read too.
+std::string fread(TextFile& file, std::size_t max_chars) {
+  std::string text;
+  if (!file.is_open()) return text;
+  std::array<char, read_block> buffer{};
+  while (text.size() < max_chars) {
+    std::size_t wanted = std::min(buffer.size(), max_chars - text.size());
+    long got = read_retrying(file.descriptor_, buffer.data(), wanted);
+    if (got <= 0) break;
+    std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+    std::size_t stop = std::min(bytes.find(end_of_text), bytes.size());
+    for (char byte : bytes.substr(0, stop)) {
+      if (byte != '\r') text += byte;
+    }
+    if (stop < bytes.size()) {
+      ::lseek(file.descriptor_, -static_cast<off_t>(bytes.size() - stop), SEEK_CUR);
+      break;
+    }
+  }
+  return text;
+}
+
+void fclose(TextFile& file) {
+  if (file.descriptor_ < 0) return;
+  ::close(file.descriptor_);
+  file.descriptor_ = -1;
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+namespace {
+
+long real_write(int descriptor, const char* bytes, std::size_t count) {
+  return ::write(descriptor, bytes, count);
+}
+
+BlockWriter block_writer = real_write;
+bool unnamed_temporaries = true;
+
+// As many links as the kernel follows in one path before it gives up.
+constexpr int link_hops = 40;
+// The characters that stand for mkostemp's "XXXXXX".
+constexpr std::size_t temporary_suffix_length = 6;
+constexpr std::string_view temporary_suffix_characters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> link_text(const std::string& path) {
+  std::array<char, PATH_MAX> text{};
+  ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+  return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
+// The file a write really lands on, as an open for writing finds it:
+// through symbolic links, so a link stays a link; and through a link that
+// points at no file yet to the place it names, where the new file is made.
+std::string write_target(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < link_hops; ++hop) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::optional<std::string> link = link_text(path);
+    if (!link) return path;
+    path = link->front() == '/' ? *link : directory_of(path) + "/" + *link;
+  }
+  return path;  // a loop of links: opening it fails, as it would for open
+}
+
+// The kernel's own permission checks with the program's effective ids:
+// they count root, access lists and read-only file systems, and touch
+// nothing on disk.
+bool may_write(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool directory_takes_new_file(const std::string& directory) {
+  return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Access lists are extended attributes too (system.posix_acl_access). A
+// file system without them has none to lose. `listed`: the size of the
+// list of names, as listxattr gives it.
+bool lists_attributes(ssize_t listed) { return listed < 0 ? errno != ENOTSUP : listed > 0; }
+bool has_extended_attributes(const std::string& path) { return lists_attributes(::listxattr(path.c_str(), nullptr, 0)); }
+bool has_extended_attributes(int descriptor) { return lists_attributes(::flistxattr(descriptor, nullptr, 0)); }
+
+// The permissions a newly created file gets.
+mode_t new_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+std::string random_suffix() {
+  static std::random_device source;
+  std::uniform_int_distribution<std::size_t> pick(0, temporary_suffix_characters.size() - 1);
+  std::string suffix;
+  for (std::size_t i = 0; i < temporary_suffix_length; ++i) {
+    suffix += temporary_suffix_characters[pick(source)];
+  }
+  return suffix;
+}
+
+std::string temporary_prefix(const std::string& directory, const std::string& base) {
+  return directory + "/." + base + ".";
+}
+
+bool is_temporary_name(std::string_view name, std::string_view base) {
+  std::size_t prefix = base.size() + 2;
+  if (name.size() != prefix + temporary_suffix_length || name[0] != '.') return false;
+  if (name.substr(1, base.size()) != base || name[base.size() + 1] != '.') return false;
+  return name.substr(prefix).find_first_not_of(temporary_suffix_characters) == std::string_view::npos;
+}
+
+// A save broken off (the program killed) can leave a named temporary file
+// behind; the next save takes away those of this user.
+void remove_stale_temporaries(const std::string& directory, const std::string& base) {
+  int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  DIR* entries = ::fdopendir(descriptor);
+  if (entries == nullptr) {
+    ::close(descriptor);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!is_temporary_name(entry->d_name, base)) continue;
+    struct stat status {};
+    if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+      ::unlinkat(descriptor, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+}
+
+// An unnamed file is given its name through /proc's name for its
+// descriptor (or, by root, through the descriptor itself).
+bool can_name_unnamed_files() {
+  return ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
+}
+
+// The new text's file, made beside the one it replaces. Where the file
+// system can, it has no name until the moment it is put in place, so a
+// save broken off at any point leaves nothing behind; elsewhere it has a
+// hidden name, removed again unless the file was put in place.
+class TemporaryFile {
+ public:
+  // A file for a new name gets the permissions an open for writing would
+  // give it (the umask, or the directory's default access list); one that
+  // replaces a file is the user's alone until it has taken on the old one's.
+  TemporaryFile(const std::string& directory, const std::string& base, bool new_name)
+      : prefix_(temporary_prefix(directory, base)) {
+    if (unnamed_temporaries && can_name_unnamed_files()) {
+      mode_t mode = new_name ? 0666 : 0600;
+      descriptor_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    }
+    if (descriptor_ < 0) make_named(new_name);
+  }
+  ~TemporaryFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool created() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+
+  // Puts the file in the place of `target` in one step, by a rename; an
+  // unnamed file is given its hidden name just before. False also when the
+  // close reports a failed write.
+  bool put_in_place(const std::string& target) {
+    if (path_.empty() && !give_name()) return false;
+    int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    if (closed != 0 || ::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  void make_named(bool new_name) {
+    std::string path = prefix_ + "XXXXXX";
+    descriptor_ = ::mkostemp(path.data(), O_CLOEXEC);  // the user's alone
+    if (descriptor_ < 0) return;
+    path_ = path;
+    if (new_name) ::fchmod(descriptor_, new_file_mode());
+  }
+
+  // Linking by the descriptor itself needs a privilege on older kernels;
+  // /proc's name for it does not.
+  bool link_as(const std::string& path) const {
+    if (::linkat(descriptor_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    std::string by_proc = "/proc/self/fd/" + std::to_string(descriptor_);
+    return ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
+  bool give_name() {
+    constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      std::string path = prefix_ + random_suffix();
+      if (link_as(path)) {
+        path_ = path;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  std::string prefix_;
+  std::string path_;  // empty while the file has no name of its own
+  int descriptor_ = -1;
+};
+
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    long written = block_writer(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The rename is only lasting once the directory itself is on disk.
+void sync_directory(const std::string& directory) {
+  int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+// A new file stands in for the old one only when it keeps everything of it
+// but the text: no second name would go on showing the old text, and no
+// extended attribute (an access list among them) is left behind.
+bool rename_could_keep_all(const std::string& target, const struct stat& old) {
+  return directory_takes_new_file(directory_of(target)) && old.st_nlink == 1 &&
+         !has_extended_attributes(target);
+}
+
+// Gives the new file the old one's owner, group and permissions, and says
+// whether it took them all. An ordinary user can give a file only to
+// themselves and to a group of theirs; the owner goes first, since a change
+// of owner clears the set-id bits. A file that got an access list from its
+// directory's default is not the same either.
+bool takes_on_attributes(int descriptor, const struct stat& old) {
+  [[maybe_unused]] int owned = ::fchown(descriptor, old.st_uid, old.st_gid);
+  [[maybe_unused]] int moded = ::fchmod(descriptor, old.st_mode & 07777);
+  struct stat now {};
+  if (::fstat(descriptor, &now) != 0) return false;
+  return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+         (now.st_mode & 07777) == (old.st_mode & 07777) && !has_extended_attributes(descriptor);
+}
+
+enum class Replaced { yes, no, not_whole };
+
+// Writes the text into a new file and puts that in the target's place.
+// `old`: the file it replaces; nullptr for a new one.
+Replaced replace_by_rename(const std::string& target, const struct stat* old,
+                           std::string_view bytes) {
+  TemporaryFile temporary(directory_of(target), base_of(target), old == nullptr);
+  if (!temporary.created()) return Replaced::no;
+  int descriptor = temporary.descriptor();
+  if (old != nullptr && !takes_on_attributes(descriptor, *old)) return Replaced::not_whole;
+  if (!write_all(descriptor, bytes) || ::fsync(descriptor) != 0) return Replaced::no;
+  if (!temporary.put_in_place(target)) return Replaced::no;
+  sync_directory(directory_of(target));
+  return Replaced::yes;
+}
+
+// The file itself rewritten: owner, group, permissions, access lists,
+// extended attributes and every name of it stay as they are. Only called
+// once every answer is in, so the file is emptied as late as can be.
+bool write_in_place(const std::string& target, std::string_view bytes) {
+  int descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  bool written = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                 ::ftruncate(descriptor, 0) == 0 && write_all(descriptor, bytes) &&
+                 ::fsync(descriptor) == 0;
+  bool closed = ::close(descriptor) == 0;
+  return written && closed;
+}
+
+}  // namespace
+
+BlockWriter set_block_writer(BlockWriter writer) {
+  BlockWriter previous = block_writer;
+  block_writer = writer != nullptr ? writer : real_write;
+  return previous;
+}
+
+bool set_unnamed_temporary_files(bool allowed) {
+  bool previous = unnamed_temporaries;
+  unnamed_temporaries = allowed;
+  return previous;
+}
+
+// Asks only the kernel's permission checks: no probe file is made, so not
+// even the directory's times change. An existing file is rewritten in place
+// when it cannot be replaced, so its own permission is enough.
+bool can_write_file(std::string_view dos_name) {
+  if (!is_plain_name(dos_name)) return false;
+  std::string target = write_target(resolve_dos_name(dos_name));
+  struct stat status {};
+  if (::stat(target.c_str(), &status) == 0) return S_ISREG(status.st_mode) && may_write(target);
+  return errno == ENOENT && directory_takes_new_file(directory_of(target));
+}
+
+bool replace_file(std::string_view dos_name, std::string_view bytes) {
+  if (!is_plain_name(dos_name)) return false;
+  std::string target = write_target(resolve_dos_name(dos_name));
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(old.st_mode) || !may_write(target))) return false;
+  std::string directory = directory_of(target);
+  if (directory_takes_new_file(directory)) remove_stale_temporaries(directory, base_of(target));
+
+  if (!exists) return replace_by_rename(target, nullptr, bytes) == Replaced::yes;
+  if (!rename_could_keep_all(target, old)) return write_in_place(target, bytes);
+  Replaced replaced = replace_by_rename(target, &old, bytes);
+  if (replaced == Replaced::not_whole) return write_in_place(target, bytes);
+  return replaced == Replaced::yes;
+}
+
+}  // namespace zk

@@ -1,0 +1,330 @@
+// The process side of DOS: the current directory, waits, starting another
+// program and waiting for it, and the end of the program.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "dos/child_process.h"
+#include "screen/cp437.h"
+#include "dos/dos.h"
+#include "dos/dos_detail.h"
+#include "dosbox/run_program.h"
+#include "screen/platform.h"
+#include "dos/program_signals.h"
+#include "dos/spawn_seam.h"
+
+namespace zk {
+
+// ---- Current directory ----------------------------------------------------------
+
+// A directory that was removed, or that lies outside what the process can
+// see, has no path to tell.
+std::optional<std::string> getcwd() {
+  std::vector<char> buffer(256);
+  constexpr std::size_t longest_tried = std::size_t{1} << 20;
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() >= longest_tried) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// ---- Time -----------------------------------------------------------------------------
+
+void sleep(unsigned seconds) {
+  if (seconds == 0) return;
+  present_screen();
+  if (Clock* clock = platform().clock) clock->sleep_seconds(seconds);
+}
+
+// ---- Starting another program -----------------------------------------------------
+
+namespace {
+
+// The status of a child that could not be made to run.
+constexpr int exec_failed_status = 127;
+// DOS's kind of ending in the high byte: 0 a normal end; 1 ended by a
+// break, which stands here for any signal that killed the program (its
+// number in the low byte).
+constexpr int normal_ending = 0;
+constexpr int broken_off_ending = 1;
+
+// The program file: in the current directory only, in any case. Looked at
+// before anything starts, so that a missing program gives -1 without
+// touching the terminal.
+std::optional<std::string> program_file(std::string_view program) {
+  if (!dos_detail::is_plain_name(program)) return std::nullopt;
+  std::string path = "./" + resolve_dos_name(program);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return path;
+}
+
+// argv: argument 0 as given, then each further one up to an empty one, in
+// the locale's character set, as a Linux program reads its arguments.
+std::vector<std::string> argument_list(std::string_view program,
+                                       std::initializer_list<std::string_view> args) {
+  std::vector<std::string> arguments;
+  const std::string_view* next = args.begin();
+  arguments.emplace_back(next != args.end() ? *next++ : program);
+  for (; next != args.end() && !next->empty(); ++next) arguments.push_back(cp437_to_locale(*next));
+  return arguments;
+}
+
+// While a program that has the terminal runs, Ctrl-C and Ctrl-\\ belong to
+// it: the menu ignores them, as system() does, from before the terminal is
+// handed over until after it is taken back, so that a key typed at either
+// edge never ends the menu.
+class BreakSignalsIgnored {
+ public:
+  BreakSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_interrupt_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~BreakSignalsIgnored() {
+    ::sigaction(SIGINT, &old_interrupt_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  BreakSignalsIgnored(const BreakSignalsIgnored&) = delete;
+  BreakSignalsIgnored& operator=(const BreakSignalsIgnored&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_quit_ {};
+};
+
+// The signals that end the menu, held back around the fork so that one
+// that comes before the program's pid is known is passed on to it all the
+// same.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, signal_number);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+// The highest descriptor worth marking when close_range is missing.
+int descriptor_limit() {
+  long limit = ::sysconf(_SC_OPEN_MAX);
+  return static_cast<int>(std::clamp(limit, 256L, 65536L));
+}
+
+// Everything the child needs, made before the fork: after it only calls
+// that are safe there may run.
+struct PreparedChild {
+  std::vector<std::string> arguments;
+  std::vector<char*> argv;
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  int streams[3] = {-1, -1, -1};
+  int highest_descriptor = 0;
+};
+
+bool same_variable(const std::string& entry, const std::string& setting) {
+  std::size_t equals = setting.find('=');
+  std::string_view name(setting.data(), equals == std::string::npos ? setting.size() : equals + 1);
+  return entry.compare(0, name.size(), name) == 0;
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string variable(*entry);
+    bool replaced = std::any_of(settings.begin(), settings.end(),
+                                [&](const std::string& setting) { return same_variable(variable, setting); });
+    if (!replaced) environment.push_back(std::move(variable));
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+PreparedChild prepare_child(const std::vector<std::string>& argv, const ChildSetup& setup) {
+  PreparedChild child;
+  child.arguments = argv;
+  child.argv = pointers_to(child.arguments);
+  child.environment = environment_with(setup.environment);
+  child.envp = pointers_to(child.environment);
+  child.streams[0] = setup.standard_input;
+  child.streams[1] = setup.standard_output;
+  child.streams[2] = setup.standard_error;
+  child.highest_descriptor = descriptor_limit();
+  return child;
+}
+
+// In the child between fork and exec: only calls that are safe there.
+// Signals the menu changed go back to their defaults, except those that
+// were ignored when the menu started, which the program inherits ignored
+// as it would have without the menu; nothing stays blocked; none of the
+// menu's descriptors beyond the standard three reach the program.
+[[noreturn]] void become_program(const char* path, const PreparedChild& child, int report_descriptor) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal_number : remembered_signals) {
+    if (!ignored_at_start(signal_number)) ::sigaction(signal_number, &standard, nullptr);
+  }
+  sigset_t nothing;
+  sigemptyset(&nothing);
+  ::sigprocmask(SIG_SETMASK, &nothing, nullptr);
+  for (int stream = 0; stream < 3; ++stream) {
+    if (child.streams[stream] >= 0 && ::dup2(child.streams[stream], stream) < 0) {
+      int error = errno;
+      ssize_t ignored = ::write(report_descriptor, &error, sizeof error);
+      static_cast<void>(ignored);
+      ::_exit(exec_failed_status);
+    }
+  }
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int descriptor = 3; descriptor < child.highest_descriptor; ++descriptor) {
+      ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  ::execve(path, child.argv.data(), child.envp.data());
+  int error = errno;
+  ssize_t ignored = ::write(report_descriptor, &error, sizeof error);
+  static_cast<void>(ignored);
+  ::_exit(exec_failed_status);
+}
+
+int ending_of(int status) {
+  if (WIFEXITED(status)) return (normal_ending << 8) | (WEXITSTATUS(status) & 0xFF);
+  if (WIFSIGNALED(status)) return (broken_off_ending << 8) | (WTERMSIG(status) & 0xFF);
+  return -1;
+}
+
+// The report pipe stays silent and closes when exec succeeds; a child that
+// could not exec (not a program the system can load) writes its errno.
+int wait_for(pid_t child, int report_descriptor) {
+  int exec_error = 0;
+  ssize_t reported = 0;
+  do {
+    reported = ::read(report_descriptor, &exec_error, sizeof exec_error);
+  } while (reported < 0 && errno == EINTR);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (reported > 0) return -1;
+  return ending_of(status);
+}
+
+// From here on an ending signal goes to the program; one that came while
+// it was being started goes to it now.
+void pass_signals_to(pid_t child) {
+  running_program.store(child);
+  if (int signal_number = pending_ending_signal.load(); signal_number != 0) ::kill(child, signal_number);
+}
+
+}  // namespace
+
+int run_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
+  remember_start_dispositions();
+  PreparedChild prepared = prepare_child(argv, setup);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  pid_t child = -1;
+  {
+    EndingSignalsHeld held;
+    child = ::fork();
+    if (child == 0) become_program(path.c_str(), prepared, report[1]);
+    if (child > 0) pass_signals_to(child);
+  }
+  ::close(report[1]);
+  int result = child < 0 ? -1 : wait_for(child, report[0]);
+  running_program.store(0);
+  ::close(report[0]);
+  return result;
+}
+
+void end_if_signalled() {
+  if (int signal_number = pending_ending_signal.exchange(0); signal_number != 0) exit(128 + signal_number);
+}
+
+// ---- The cursor a program left ----------------------------------------------------
+
+namespace {
+bool program_screen_restored = false;
+}  // namespace
+
+void dos_detail::note_program_screen_restored(bool restored) { program_screen_restored = restored; }
+
+bool dos_detail::is_executable_file(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+void follow_program_cursor() {
+  if (program_screen_restored) return;
+  if (Display* display = platform().display) display->follow_program_cursor();
+}
+
+int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args) {
+  if (mode != P_WAIT) return -1;
+  std::optional<std::string> path = program_file(program);
+  if (!path) return -1;
+  // A DOS program copied from a PC usually has no execute bit, and needs
+  // none: DOSBox runs it.
+  switch (dos_detail::program_format(*path)) {
+    case dos_detail::ProgramFormat::dos:
+      return dos_detail::run_dos_program(program, dos_detail::dos_command_tail(args));
+    case dos_detail::ProgramFormat::unloadable: return -1;
+    case dos_detail::ProgramFormat::native: break;
+  }
+  if (!dos_detail::is_executable_file(*path)) return -1;
+  std::vector<std::string> arguments = argument_list(program, args);
+  dos_detail::note_program_screen_restored(false);
+  if (ProgramRunner runner = program_runner()) return runner(*path, arguments);
+
+  present_screen();
+  remember_start_dispositions();  // before the menu ignores anything itself
+  int result = -1;
+  {
+    BreakSignalsIgnored ignored;
+    Display* display = platform().display;
+    if (display != nullptr) display->hand_over();
+    result = run_child(*path, arguments);
+    if (display != nullptr) display->take_back();
+  }
+  end_if_signalled();
+  return result;
+}
+
+// ---- Ending ------------------------------------------------------------------------------
+
+// The last screen is drawn before the terminal is given back, so that what
+// the program wrote last (a "^C", the closing notice) stays readable.
+void exit(int status) {
+  present_screen();
+  if (platform().end_program) platform().end_program(status);
+  std::exit(status);
+}
+
+}  // namespace zk

@@ -1,0 +1,62 @@
+#pragma once
+// Starting DOS programs (MZ executables, as the game came for the PC)
+// through DOSBox: which files are DOS programs, and the run itself.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dosbox/session.h"
+
+namespace zk::dos_detail {
+
+enum class ProgramFormat {
+  dos,         // an MZ (or ZM) executable: started through DOSBox
+  native,      // an ELF file or a "#!" script: started by Linux
+  unloadable,  // anything else: DOS could not load it either
+};
+
+// By the file's first bytes; a file that cannot be read is unloadable.
+ProgramFormat program_format(const std::string& path);
+
+// The command tail DOS gives a program started with these spawnl arguments
+// (argument 0 first): each further argument after one blank, up to the end
+// of the list or an empty one. An argument that would take the tail past
+// DOS's 126 characters is left off, with everything after it.
+std::string dos_command_tail(std::initializer_list<std::string_view> args);
+
+// Starts `program` of the current directory (the name spawnl was given)
+// through DOSBox with `tail` byte for byte, waits for its end and returns
+// spawnl's value: DOS's kind of ending in the high byte and the exit code
+// in the low byte, or -1 when DOSBox or the program could not run. When
+// DOSBox is missing or there is no display for its window, a message says
+// so for 3 seconds first. A text screen the program left goes into the
+// screen model. A signal that ends the menu while DOSBox runs is passed on
+// to DOSBox; the menu ends once everything is cleaned up.
+int run_dos_program(std::string_view program, std::string_view tail);
+
+// ---- Pieces of the run, for its tests ------------------------------------
+
+// The DOSBox to run: ZKMENU_DOSBOX when it is set (a path, or a name looked
+// up along the PATH), else "dosbox" along the PATH; nullopt when that is not
+// an executable file.
+std::optional<std::string> find_dosbox();
+
+// The settings files for a run in `game_directory`: the user's own only
+// where the user has some (~/.dosbox; -userconf would make DOSBox write a
+// settings file of its own otherwise), and the game directory's dosbox.conf
+// (in any case) when there is one.
+DosboxSettings settings_for(const std::string& game_directory);
+
+// DOSBox's window needs X11 or Wayland.
+bool has_graphical_display();
+
+// `text` in Light Red at column 1 of row 25 for 3 seconds; then the screen,
+// cursor and colours are as they were. Row 25 is free on every screen a
+// program is started from: the master menu leaves it blank, the tile-set
+// selection lists names on rows 4 to 23, and the statistics question clears
+// the screen before the start.
+void show_start_problem(std::string_view text);
+
+}  // namespace zk::dos_detail

@@ -1,0 +1,12 @@
+#pragma once
+// The DOS start program ZKSTART.COM (source: start.asm), built
+// into zkmenu at build time.
+
+#include <string_view>
+
+namespace zk::dos_detail {
+
+// Its bytes, as they go into the file DOSBox runs.
+std::string_view start_program();
+
+}  // namespace zk::dos_detail

@@ -1,0 +1,68 @@
+#pragma once
+// What stands behind the console and DOS calls: the screen model, a display
+// that shows it, a source of keys and a clock. The real program installs the
+// terminal's; tests install fakes and read the model.
+
+#include <functional>
+#include <optional>
+
+#include "screen/screen.h"
+
+namespace zk {
+
+// Shows the screen model to the user.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Bring what the user sees up to date with the model (only what changed).
+  virtual void present(const Screen& screen) = 0;
+  // Give the terminal to another program in its normal mode, the screen as
+  // last presented left showing; and take it back afterwards.
+  virtual void hand_over() = 0;
+  virtual void take_back() = 0;
+  // After a program has run: the model's cursor goes to where the
+  // terminal's cursor now stands (the terminal is asked).
+  virtual void follow_program_cursor() {}
+};
+
+// Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits for the next code. nullopt: input has ended for good (redirected
+  // input that has run out); no key can ever come.
+  virtual std::optional<int> read_key() = 0;
+  // True for a person at a keyboard, whose lines are edited on the screen;
+  // false for redirected input, whose lines are read as they stand.
+  virtual bool interactive() const = 0;
+};
+
+// Whole-second waits; tests record them instead of waiting.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void sleep_seconds(unsigned seconds) = 0;
+};
+
+struct Platform {
+  Screen screen;
+  Display* display = nullptr;
+  KeySource* keys = nullptr;
+  Clock* clock = nullptr;
+  // Set once a key read found the input ended.
+  bool keys_ended = false;
+  // Set by Ctrl-Z at a line prompt or by ended input: every later line
+  // read delivers nothing.
+  bool lines_ended = false;
+  // Ends the program with a status. The real one restores the terminal;
+  // tests make it throw so that they can look at what was left.
+  std::function<void(int)> end_program;
+};
+
+Platform& platform();
+
+// Draw the model now; done before every wait, so the user always sees the
+// screen as the program left it.
+void present_screen();
+
+}  // namespace zk

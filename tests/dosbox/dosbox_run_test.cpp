@@ -1,0 +1,209 @@
+// Starting DOS programs through a real DOSBox, headless: our DOS test
+// programs report what they received. A DOSBox run costs about 0.7 s, so
+// the command tails are batched into one run.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "headless_dosbox.h"
+#include "dos/child_process.h"
+#include "dos/dos.h"
+#include "dosbox/report.h"
+#include "dosbox/session.h"
+#include "dosbox/run_program.h"
+#include "support/fake_platform.h"
+
+namespace zk::dos_detail {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using dos_test::dos_test_program;
+using dos_test::DosboxTimeLimit;
+using dos_test::HeadlessDosbox;
+
+constexpr auto run_limit = 20s;
+
+// DOSBox on the session with nothing in or out, within the time limit.
+// False when there is no DOSBox to run.
+bool run_quietly(const HeadlessDosbox& dosbox, const DosboxSession& session, const DosboxSettings& settings) {
+  std::optional<std::string> program = find_dosbox();
+  if (!program) return false;
+  std::vector<std::string> argv{*program};
+  std::vector<std::string> arguments = session.dosbox_arguments(settings);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  DosboxTimeLimit limit(dosbox, run_limit);
+  run_child(*program, argv, ChildSetup{nothing, nothing, nothing, {}});
+  ::close(nothing);
+  EXPECT_FALSE(limit.expired());
+  return true;
+}
+
+using dos_test::TailRecord;
+
+std::vector<TailRecord> tail_records(const fs::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  return dos_test::tail_records(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+std::string fcb(char drive, const std::string& name_and_extension) {
+  return std::string(1, drive) + name_and_extension;
+}
+
+class DosboxRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dos_test::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
+    dosbox.set_environment(environment);
+  }
+
+  void install(const std::string& program, const std::string& as) const {
+    fs::copy_file(dos_test_program(program), game.path() / as);
+    fs::permissions(game.path() / as, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  HeadlessDosbox dosbox;
+  dos_test::ScopedEnvironment environment;
+  testing::TemporaryDirectory game;  // the current directory
+};
+
+struct BatchedTail {
+  const char* program;  // in the game directory
+  std::string tail;
+};
+
+TEST_F(DosboxRun, TailsArriveByteForByteAndTheEndingComesBack) {
+  install("TAIL.EXE", "ZANDORIK.EXE");
+  install("TAIL.COM", "TAIL.COM");
+  install("PAINT.EXE", "KALVIMO.EXE");
+  std::string cp437;
+  for (int byte = 0x80; byte <= 0xFF && cp437.size() < 125; ++byte) cp437 += static_cast<char>(byte);
+  const std::vector<BatchedTail> batch = {
+      {"ZANDORIK.EXE", " a|b <in >out >>log %PATH% %1 \"quoted ; $HOME & rest "},
+      {"TAIL.COM", ""},
+      {"ZANDORIK.EXE", " " + std::string(74, 'L')},
+      {"TAIL.COM", " " + cp437},
+      {"ZANDORIK.EXE", " FOREST.TIL c:stats.dat"},
+      {"MISSING.EXE", " never"},
+      {"KALVIMO.EXE", " C:\\ZANDORIK\\ZANSTATS"},
+  };
+  ASSERT_EQ(batch[2].tail.size(), 75u);
+  ASSERT_EQ(batch[3].tail.size(), 126u);
+
+  std::optional<DosReport> reports[7];
+  auto started = std::chrono::steady_clock::now();
+  {
+    DosboxSession session(temporary_base(), game.path().string());
+    ASSERT_TRUE(session.ready());
+    for (const BatchedTail& request : batch) {
+      ASSERT_TRUE(session.add_request(dos_program_path(request.program), request.tail));
+    }
+    ASSERT_TRUE(run_quietly(dosbox, session, {}));
+    for (std::size_t i = 0; i < batch.size(); ++i) reports[i] = session.report(i);
+  }
+  std::cout << "[ DOSBOX   ] one run of " << batch.size() << " programs: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - started).count()
+            << " ms\n";
+
+  std::vector<TailRecord> records = tail_records(game.path() / "TAILS.LOG");
+  ASSERT_EQ(records.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(records[i].tail, batch[i].tail) << "request " << i;
+    int code_base = batch[i].program == std::string("TAIL.COM") ? 0 : 100;
+    EXPECT_EQ(spawn_result(reports[i]), static_cast<int>(batch[i].tail.size()) + code_base)
+        << "request " << i;
+  }
+  // The FCBs as COMMAND.COM fills them: the first two names of the tail.
+  EXPECT_EQ(records[4].first_fcb, fcb(0, "FOREST  TIL"));
+  EXPECT_EQ(records[4].second_fcb, fcb(3, "STATS   DAT"));
+
+  ASSERT_TRUE(reports[5]);
+  EXPECT_EQ(reports[5]->outcome, DosOutcome::not_started);
+  EXPECT_EQ(reports[5]->dos_error, 2);  // file not found
+  EXPECT_EQ(spawn_result(reports[5]), -1);
+
+  // The screen PAINT.EXE left, read from the PC's video memory.
+  ASSERT_TRUE(reports[6] && reports[6]->screen);
+  EXPECT_EQ(spawn_result(reports[6]), 9);
+  Screen model;
+  ASSERT_TRUE(is_model_text_screen(*reports[6]->screen));
+  restore_screen(model, *reports[6]->screen);
+  EXPECT_EQ(model.text_at(5, 3, 21), " C:\\ZANDORIK\\ZANSTATS");
+  EXPECT_EQ(model.cell(6, 3).foreground, light_cyan);
+  EXPECT_EQ(model.cell(6, 3).background, blue);
+  EXPECT_EQ(model.text_at(1, 25, 6), "TOTAL ");
+  EXPECT_EQ(model.cell(1, 25).foreground, yellow);
+  EXPECT_EQ(model.cell(1, 25).background, red);
+  EXPECT_EQ(model.text_at(80, 25, 1), "#");
+  EXPECT_EQ(model.cell(40, 12).background, blue);
+  EXPECT_EQ(model.cursor_column(), 41);
+  EXPECT_EQ(model.cursor_row(), 13);
+
+  EXPECT_TRUE(dosbox.leftover_directories().empty());
+}
+
+// DOSBox's video hardware shows in the mode a program finds: 7 on a
+// Hercules card, 3 on a colour one.
+std::optional<DosReport> run_with_settings(const HeadlessDosbox& dosbox, const fs::path& game,
+                                           const DosboxSettings& settings) {
+  DosboxSession session(temporary_base(), game.string());
+  EXPECT_TRUE(session.add_request(dos_program_path("TAIL.COM"), ""));
+  if (!run_quietly(dosbox, session, settings)) return std::nullopt;
+  return session.report(0);
+}
+
+TEST_F(DosboxRun, UserSettingsApplyThenTheGameDirectorysOnes) {
+  install("TAIL.COM", "TAIL.COM");
+  fs::create_directories(dosbox.home() / ".dosbox");
+  std::ofstream(dosbox.home() / ".dosbox" / "dosbox-0.74-3.conf") << "[dosbox]\nmachine=hercules\n";
+  game.write("DOSBOX.CONF", "[dosbox]\nmachine=cga\n");
+  std::optional<DosReport> users = run_with_settings(dosbox, game.path(), {true, std::nullopt});
+  std::optional<DosReport> both =
+      run_with_settings(dosbox, game.path(), {true, (game.path() / "DOSBOX.CONF").string()});
+  ASSERT_TRUE(users && users->screen && both && both->screen);
+  EXPECT_EQ(users->screen->video_mode, 7);
+  EXPECT_EQ(both->screen->video_mode, 3);
+}
+
+// The whole way from spawnl: a file copied from a PC, without execute bit;
+// the game directory's own dosbox.conf read, but no autoexec of it or of the
+// user's run; nothing left behind.
+TEST_F(DosboxRun, SpawnlStartsADosProgramAndGivesItsExitCode) {
+  testing::FakePlatform fake;
+  install("TAIL.EXE", "zandorik.exe");
+  game.write("dosbox.conf", "[autoexec]\nMKDIR GAMECONF\n");
+  fs::create_directories(dosbox.home() / ".dosbox");
+  std::ofstream(dosbox.home() / ".dosbox" / "dosbox-0.74-3.conf") << "[autoexec]\nMKDIR USERCONF\n";
+  const std::string tail = " -li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS  -uFOREST.TIL";
+
+  int result = 0;
+  {
+    DosboxTimeLimit limit(dosbox, run_limit);
+    result = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe", tail.substr(1)});
+    EXPECT_FALSE(limit.expired());
+  }
+  EXPECT_EQ(result, 100 + static_cast<int>(tail.size()));
+  std::vector<TailRecord> records = tail_records(game.path() / "TAILS.LOG");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].tail, tail);
+  EXPECT_FALSE(fs::exists(game.path() / "GAMECONF"));
+  EXPECT_FALSE(fs::exists(game.path() / "USERCONF"));
+  EXPECT_EQ(game.names(), (std::vector<std::string>{"TAILS.LOG", "dosbox.conf", "zandorik.exe"}));
+  EXPECT_TRUE(dosbox.leftover_directories().empty());
+  EXPECT_TRUE(fake.clock.sleeps.empty());     // no message
+  EXPECT_EQ(fake.display.hand_overs, 0);      // the terminal stays the menu's
+}
+
+}  // namespace
+}  // namespace zk::dos_detail

@@ -1,0 +1,485 @@
+#include "terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/case_names.h"
+
+namespace zk {
+namespace {
+
+constexpr int delay = 25;
+
+// Every code decoded so far.
+std::vector<int> drain(KeyDecoder& decoder) {
+  std::vector<int> codes;
+  while (std::optional<int> code = decoder.next_code()) codes.push_back(*code);
+  return codes;
+}
+
+// Feeds bytes that arrive together at `now`, then lets the escape delay run
+// out, and returns every code decoded.
+std::vector<int> decode(KeyDecoder& decoder, std::string_view bytes, std::int64_t now = 1000) {
+  for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), now);
+  decoder.poll(now + delay);
+  return drain(decoder);
+}
+
+std::vector<int> decode(std::string_view bytes) {
+  KeyDecoder decoder(delay, true);
+  return decode(decoder, bytes);
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<int> codes;
+};
+
+// A table row of the parameterised tests, shown by its name.
+struct NamedCase {
+  std::string name;
+  std::string bytes;
+  std::vector<int> codes;
+  friend void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.codes) << "bytes \"" << ::testing::PrintToString(c.bytes) << "\"";
+  }
+}
+
+TEST(KeyDecoder, KeysWithACharacterCodeComeAsThemselves) {
+  expect_cases({
+      {"a", {'a'}},
+      {"X", {'X'}},
+      {"\r", {13}},
+      {"\t", {9}},
+      {"\x03", {3}},          // Ctrl-C is a key like any other
+      {"\x1a", {26}},         // Ctrl-Z
+      {"\n", {10}},
+      {"\x7f", {8}},          // Backspace as most terminals send it
+      {"\x08", {8}},          // and as the rest do
+      {std::string(1, '\0'), {0, 3}},  // Ctrl-2 sends NUL; the PC gives 0, 3
+      {"ab1", {'a', 'b', '1'}},
+  });
+}
+
+TEST(KeyDecoder, FunctionAndCursorKeysComeAsZeroThenTheirScanCode) {
+  expect_cases({
+      // xterm, cursor keys in normal and application mode
+      {"\x1b[A", {0, 72}}, {"\x1b[B", {0, 80}}, {"\x1b[C", {0, 77}}, {"\x1b[D", {0, 75}},
+      {"\x1bOA", {0, 72}}, {"\x1bOB", {0, 80}}, {"\x1bOC", {0, 77}}, {"\x1bOD", {0, 75}},
+      {"\x1b[H", {0, 71}}, {"\x1b[F", {0, 79}}, {"\x1bOH", {0, 71}}, {"\x1bOF", {0, 79}},
+      // VT220 editing keys; rxvt's Home and End
+      {"\x1b[1~", {0, 71}}, {"\x1b[2~", {0, 82}}, {"\x1b[3~", {0, 83}}, {"\x1b[4~", {0, 79}},
+      {"\x1b[5~", {0, 73}}, {"\x1b[6~", {0, 81}}, {"\x1b[7~", {0, 71}}, {"\x1b[8~", {0, 79}},
+      // F1-F4 as xterm (SS3) sends them, F1-F12 as VT220/rxvt do
+      {"\x1bOP", {0, 59}}, {"\x1bOQ", {0, 60}}, {"\x1bOR", {0, 61}}, {"\x1bOS", {0, 62}},
+      {"\x1b[11~", {0, 59}}, {"\x1b[12~", {0, 60}}, {"\x1b[13~", {0, 61}}, {"\x1b[14~", {0, 62}},
+      {"\x1b[15~", {0, 63}}, {"\x1b[17~", {0, 64}}, {"\x1b[18~", {0, 65}}, {"\x1b[19~", {0, 66}},
+      {"\x1b[20~", {0, 67}}, {"\x1b[21~", {0, 68}}, {"\x1b[23~", {0, 133}}, {"\x1b[24~", {0, 134}},
+      // the Linux console's F1-F5
+      {"\x1b[[A", {0, 59}}, {"\x1b[[B", {0, 60}}, {"\x1b[[C", {0, 61}}, {"\x1b[[D", {0, 62}},
+      {"\x1b[[E", {0, 63}},
+      {"\x1b[Z", {0, 15}},  // Shift+Tab
+  });
+}
+
+TEST(KeyDecoder, ModifiedKeysComeAsTheirBaseKey) {
+  expect_cases({
+      {"\x1b[1;5A", {0, 72}},   // Ctrl+Up
+      {"\x1b[1;2D", {0, 75}},   // Shift+Left
+      {"\x1b[1;3H", {0, 71}},   // Alt+Home
+      {"\x1b[3;5~", {0, 83}},   // Ctrl+Del
+      {"\x1b[6;2~", {0, 81}},   // Shift+PgDn
+      {"\x1b[15;5~", {0, 63}},  // Ctrl+F5
+      {"\x1b[1;2P", {0, 59}},   // Shift+F1
+      {"\x1bO2Q", {0, 60}},     // Shift+F2, older xterm
+      {"\x1b[5^", {0, 73}},     // rxvt Ctrl+PgUp
+      {"\x1b[2$", {0, 82}},     // rxvt Shift+Ins
+      {"\x1b[a", {0, 72}},      // rxvt Shift+Up
+      {"\x1bOd", {0, 75}},      // rxvt Ctrl+Left
+  });
+}
+
+TEST(KeyDecoder, AltWithALetterGivesTheLettersScanCode) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const std::vector<int> scan_codes = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                                       33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    char lower = static_cast<char>(letters[i] | 0x20);
+    EXPECT_EQ(decode(std::string("\x1b") + lower), (std::vector<int>{0, scan_codes[i]})) << lower;
+    if (letters[i] == 'O') continue;  // ESC O begins a sequence
+    EXPECT_EQ(decode(std::string("\x1b") + letters[i]), (std::vector<int>{0, scan_codes[i]})) << letters[i];
+  }
+  expect_cases({{"\x1b" "1", {0, 120}}, {"\x1b" "9", {0, 128}}, {"\x1b" "0", {0, 129}}});
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  expect_cases({
+      {"\x1b[99~", {}},        // no such key
+      {"\x1b[E", {}},          // the keypad's middle key
+      {"\x1b[?1;2c", {}},      // a terminal's reply, not a key
+      {"\x1b[200~", {}},       // start of a paste: the text itself still comes
+      {"\x1b[1;2;3;4;5;6;7;8;9;10A", {}},  // longer than any key
+      {"\x1bOz", {}},
+      {"\x1b[[Z", {}},
+      {"\x1b;", {}},           // Alt with a key the PC has no code for
+      {"\x1b[Ax", {0, 72, 'x'}},
+      {"a\x1b[99~b", {'a', 'b'}},
+  });
+}
+
+TEST(KeyDecoder, KeypadInApplicationModeGivesItsCharacters) {
+  expect_cases({{"\x1bOM", {13}}, {"\x1bOp", {'0'}}, {"\x1bOy", {'9'}}, {"\x1bOk", {'+'}}});
+}
+
+TEST(KeyDecoder, AControlByteBreaksOffASequenceAndCountsOnItsOwn) {
+  expect_cases({
+      {"\x1b[1\r", {13}},             // the broken sequence goes, Enter stays
+      {"\x1b[\x1b[A", {0, 72}},       // a new sequence starts over the old
+      {"\x1b\r", {27, 13}},           // Esc then Enter, typed together
+      {"\x1b\x1b", {27, 27}},
+      {"\x1b\x1b[B", {27, 0, 80}},    // Esc, then Down
+  });
+}
+
+TEST(KeyDecoder, ALoneEscWaitsForTheEscapeDelay) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  EXPECT_FALSE(decoder.has_code());
+  ASSERT_TRUE(decoder.deadline().has_value());
+  EXPECT_EQ(*decoder.deadline(), 1000 + delay);
+  decoder.poll(1000 + delay - 1);
+  EXPECT_FALSE(decoder.has_code()) << "settled before the delay ran out";
+  decoder.poll(1000 + delay);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+TEST(KeyDecoder, BytesWithinTheDelayContinueTheSequenceAcrossReads) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1010);
+  decoder.poll(1030);  // 20 ms after the last byte: still waiting
+  decoder.feed('1', 1030);
+  decoder.feed('5', 1040);
+  decoder.feed('~', 1050);
+  EXPECT_EQ(decoder.next_code(), 0);
+  EXPECT_EQ(decoder.next_code(), 63);
+  EXPECT_FALSE(decoder.has_code());
+}
+
+TEST(KeyDecoder, AByteAfterTheDelayFollowsAnEscOfItsOwn) {
+  // Esc, and later "a": two keys, not Alt+A, even with no poll between.
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('a', 1000 + delay + 1);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_EQ(decoder.next_code(), 'a');
+  EXPECT_FALSE(decoder.has_code());
+}
+
+TEST(KeyDecoder, AnUnfinishedSequenceIsDroppedWhenTheDelayRunsOut) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1000);
+  decoder.feed('1', 1000);
+  decoder.poll(1000 + delay);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_FALSE(decoder.deadline().has_value());
+  decoder.feed('A', 2000);
+  EXPECT_EQ(decoder.next_code(), 'A');
+}
+
+TEST(KeyDecoder, ANoughtDelayStillJoinsBytesReadTogether) {
+  KeyDecoder decoder(0, true);
+  EXPECT_EQ(decode(decoder, "\x1b[B", 500), (std::vector<int>{0, 80}));
+  decoder.feed(27, 600);
+  decoder.poll(600);
+  EXPECT_EQ(decoder.next_code(), 27);
+}
+
+TEST(KeyDecoder, TypedCharactersComeAsTheirCodePage437Codes) {
+  expect_cases({
+      {"\xc3\xa9", {130}},            // é
+      {"\xc3\x87", {128}},            // Ç
+      {"\xc3\xbc\xc3\xb1", {129, 164}},  // ü ñ
+      {"\xc2\xa3", {156}},            // £
+      {"\xce\xb1", {224}},            // α
+      {"\xe2\x95\x94", {201}},        // ╔
+  });
+}
+
+// ---- Bytes that give no character of code page 437 --------------------------
+
+constexpr int invalid = '?';
+
+// A typed character code page 437 has no code for is still a key pressed:
+// one invalid key, which the menu answers with "Invalid Choice".
+class UnmappableCharacters : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(UnmappableCharacters, GiveOneInvalidKeyEach) { EXPECT_EQ(decode(GetParam().bytes), GetParam().codes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, UnmappableCharacters,
+    ::testing::Values(NamedCase{"XtermAltXSendsOSlash", "\xc3\xb8", {invalid}},
+                    NamedCase{"EuroSign", "\xe2\x82\xac", {invalid}},
+                    NamedCase{"Emoji", "\xf0\x9f\x98\x80", {invalid}},
+                    NamedCase{"LastBeforeSurrogates", "\xed\x9f\xbf", {invalid}},
+                    NamedCase{"KeysAroundStay", "a\xc3\xb8" "b", {'a', invalid, 'b'}},
+                    NamedCase{"TwoInARow", "\xc3\xb8\xe2\x82\xac", {invalid, invalid}},
+                    // Alt with a character is a key the PC has no code for.
+                    NamedCase{"AltWithACharacterGivesNothing", "\x1b\xc3\xa9", {}},
+                    NamedCase{"AltWithAnUnmappableOneNeither", "\x1b\xe2\x82\xac" "a", {'a'}}),
+    zk::testing::by_name<NamedCase>);
+
+// Bytes that are not UTF-8 give one invalid key per byte, the rule by which
+// file names that are not UTF-8 are shown; the byte that breaks off a
+// character begins afresh.
+class NotUtf8 : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(NotUtf8, GivesOneInvalidKeyPerByte) { EXPECT_EQ(decode(GetParam().bytes), GetParam().codes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, NotUtf8,
+    ::testing::Values(
+        NamedCase{"StrayContinuationByte", "\xa9", {invalid}},
+        NamedCase{"TwoStrayContinuationBytes", "\x80\xbf", {invalid, invalid}},
+        NamedCase{"LeadBytesThatNeverStartOne", "\xc0\xc1\xf5\xff", {invalid, invalid, invalid, invalid}},
+        NamedCase{"OverlongTwoBytes", "\xc0\xa9", {invalid, invalid}},
+        NamedCase{"OverlongThreeBytes", "\xe0\x80\xaf", {invalid, invalid, invalid}},
+        NamedCase{"OverlongFourBytes", "\xf0\x80\x80\xaf", {invalid, invalid, invalid, invalid}},
+        NamedCase{"FirstSurrogate", "\xed\xa0\x80", {invalid, invalid, invalid}},
+        NamedCase{"LastSurrogate", "\xed\xbf\xbf", {invalid, invalid, invalid}},
+        NamedCase{"AboveTheLastCharacter", "\xf4\x90\x80\x80", {invalid, invalid, invalid, invalid}},
+        NamedCase{"CutShortByALetter", "\xe2\x95" "a", {invalid, invalid, 'a'}},
+        NamedCase{"CutShortByAKey", "\xc3\x1b[A", {invalid, 0, 72}},
+        NamedCase{"CutShortByAnotherCharacter", "\xc3\xc3\xa9", {invalid, 130}}),
+    zk::testing::by_name<NamedCase>);
+
+TEST(KeyDecoder, ACharacterSplitAcrossReadsStillDecodes) {
+  KeyDecoder decoder(delay, true);
+  decoder.feed(0xc3, 1000);
+  decoder.poll(5000);
+  EXPECT_FALSE(decoder.has_code());
+  decoder.feed(0xa9, 5000);
+  EXPECT_EQ(decoder.next_code(), 130);
+}
+
+TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
+  KeyDecoder decoder(delay, false);
+  EXPECT_EQ(decode(decoder, "\x82\xe9"), (std::vector<int>{0x82, 0xe9}));
+  EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
+  EXPECT_EQ(decode(decoder, "\xed\xa0\x80\xf8"), (std::vector<int>{0xed, 0xa0, 0x80, 0xf8}));
+}
+
+// ---- Mouse and focus reports ----------------------------------------------
+
+// A program started from the menu may leave mouse or focus reporting on;
+// the reports that come then are no keys, whatever bytes they carry.
+class MouseAndFocusReports : public ::testing::TestWithParam<std::tuple<NamedCase, bool>> {};
+
+TEST_P(MouseAndFocusReports, AreDroppedWhole) {
+  const auto& [c, utf8] = GetParam();
+  KeyDecoder decoder(delay, utf8);
+  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, MouseAndFocusReports,
+    ::testing::Combine(
+        ::testing::Values(
+            NamedCase{"X10Press", "\x1b[M !!", {}},
+            NamedCase{"X10FarRightHighBytes", "\x1b[M#\xc3\xff", {}},
+            NamedCase{"X10BytesLikeAUtf8Lead", "\x1b[M\xe2\x82 a", {'a'}},
+            NamedCase{"X10AnyByteValue", std::string("\x1b[M\0\x1b\x7f", 6), {}},
+            NamedCase{"X10ThenAKey", "\x1b[M !!\x1b[A", {0, 72}},
+            NamedCase{"SgrPress", "\x1b[<0;12;5M", {}},
+            NamedCase{"SgrRelease", "\x1b[<0;12;5m", {}},
+            NamedCase{"SgrFarAway", "\x1b[<35;1000;1000M", {}},
+            NamedCase{"Urxvt", "\x1b[32;12;5M", {}},
+            NamedCase{"FocusIn", "\x1b[I", {}},
+            NamedCase{"FocusOut", "\x1b[O", {}},
+            NamedCase{"AmongKeys", "a\x1b[M !!\x1b[<0;1;1Mb\x1b[I\x1b[32;1;1Mc\x1b[O", {'a', 'b', 'c'}}),
+        ::testing::Values(true, false)),
+    [](const ::testing::TestParamInfo<std::tuple<NamedCase, bool>>& test) {
+      return std::get<0>(test.param).name + (std::get<1>(test.param) ? "Utf8" : "EightBit");
+    });
+
+// ---- The escape delay's deadline --------------------------------------------
+
+// What waits is settled once the delay has run out, whether the clock or
+// the next byte brings that moment.
+struct DeadlineCase {
+  std::string name;
+  std::string waiting;  // fed at 1000
+  char next;            // comes `after` ms later
+  int after;
+  std::vector<int> codes;
+  friend void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Deadline : public ::testing::TestWithParam<DeadlineCase> {
+ protected:
+  static void feed_waiting(KeyDecoder& decoder, const std::string& bytes) {
+    for (char byte : bytes) decoder.feed(static_cast<std::uint8_t>(byte), 1000);
+  }
+};
+
+TEST_P(Deadline, IsTheSameWhetherTheClockOrTheNextByteBringsIt) {
+  const DeadlineCase& c = GetParam();
+  const std::int64_t later = 1000 + c.after;
+  KeyDecoder next_byte_only(delay, true);
+  feed_waiting(next_byte_only, c.waiting);
+  next_byte_only.feed(static_cast<std::uint8_t>(c.next), later);
+  KeyDecoder clock_first(delay, true);
+  feed_waiting(clock_first, c.waiting);
+  clock_first.poll(later);
+  clock_first.feed(static_cast<std::uint8_t>(c.next), later);
+  EXPECT_EQ(drain(next_byte_only), c.codes) << "by the next byte";
+  EXPECT_EQ(drain(clock_first), c.codes) << "by the clock";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, Deadline,
+    ::testing::Values(DeadlineCase{"EscJustBefore", "\x1b", 'a', delay - 1, {0, 30}},
+                    DeadlineCase{"EscAtTheDeadline", "\x1b", 'a', delay, {27, 'a'}},
+                    DeadlineCase{"CsiJustBefore", "\x1b[", 'A', delay - 1, {0, 72}},
+                    DeadlineCase{"CsiAtTheDeadline", "\x1b[", 'A', delay, {'A'}},
+                    DeadlineCase{"Ss3AtTheDeadline", "\x1bO", 'P', delay, {'P'}},
+                    DeadlineCase{"LinuxConsoleAtTheDeadline", "\x1b[[", 'A', delay, {'A'}},
+                    DeadlineCase{"MouseReportJustBefore", "\x1b[M !", 'a', delay - 1, {}},
+                    DeadlineCase{"MouseReportAtTheDeadline", "\x1b[M !", 'a', delay, {'a'}}),
+    zk::testing::by_name<DeadlineCase>);
+
+TEST(KeyDecoder, ClockValuesAtEitherEndDoNotOverflow) {
+  constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max();
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, earliest);
+  decoder.feed('a', latest);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_EQ(decoder.next_code(), 'a');
+  decoder.feed(27, latest - 1);
+  EXPECT_EQ(decoder.deadline(), latest);
+  decoder.poll(latest);
+  EXPECT_EQ(decoder.next_code(), 27);
+  EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+// ---- Answers to "where is the cursor?" among the keys ------------------------
+
+struct Position {
+  int row;
+  int column;
+  bool operator==(const Position&) const = default;
+  friend void PrintTo(const Position& p, std::ostream* out) { *out << "row " << p.row << " column " << p.column; }
+};
+
+std::vector<Position> take_positions(KeyDecoder& decoder) {
+  std::vector<Position> positions;
+  while (std::optional<CursorReport> report = decoder.take_cursor_report()) {
+    positions.push_back({report->row, report->column});
+  }
+  return positions;
+}
+
+struct CursorReportCase {
+  std::string name;
+  int questions_asked;
+  std::string bytes;
+  std::vector<int> codes;
+  std::vector<Position> answers;
+  int still_expected;
+  friend void PrintTo(const CursorReportCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CursorReports : public ::testing::TestWithParam<CursorReportCase> {};
+
+TEST_P(CursorReports, AreTakenOnlyWhileExpected) {
+  const CursorReportCase& c = GetParam();
+  KeyDecoder decoder(delay, true);
+  for (int i = 0; i < c.questions_asked; ++i) decoder.expect_cursor_report();
+  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+  EXPECT_EQ(take_positions(decoder), c.answers);
+  EXPECT_EQ(decoder.expected_cursor_reports(), c.still_expected);
+}
+
+const Position row_12_column_40{12, 40};
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, CursorReports,
+    ::testing::Values(
+        CursorReportCase{"AnswerWhenAsked", 1, "\x1b[12;40R", {}, {row_12_column_40}, 0},
+        CursorReportCase{"KeysAroundTheAnswerStayKeys", 1, "a\x1b[A\x1b[12;40Rb", {'a', 0, 72, 'b'},
+                         {row_12_column_40}, 0},
+        CursorReportCase{"ShiftF3WhenNotAsked", 0, "\x1b[1;2R", {0, 61}, {}, 0},
+        CursorReportCase{"ShiftF3AfterTheAnswerCame", 1, "\x1b[12;40R\x1b[1;2R", {0, 61}, {row_12_column_40}, 0},
+        CursorReportCase{"TwoAnswersInOrder", 2, "\x1b[12;40R\x1b[1;2R", {}, {row_12_column_40, {1, 2}}, 0},
+        CursorReportCase{"OneOfTwoAnswersCame", 2, "\x1b[1;2R", {}, {{1, 2}}, 1},
+        CursorReportCase{"PlainF3IsNoAnswer", 1, "\x1b[R\x1bOR", {0, 61, 0, 61}, {}, 1},
+        CursorReportCase{"RowZeroIsNoAnswer", 1, "\x1b[0;5R", {0, 61}, {}, 1},
+        CursorReportCase{"ThreeNumbersAreNoAnswer", 1, "\x1b[1;2;3R", {0, 61}, {}, 1},
+        CursorReportCase{"APrivateReplyIsNoAnswer", 1, "\x1b[?12;40R", {}, {}, 1}),
+    zk::testing::by_name<CursorReportCase>);
+
+TEST(KeyDecoder, ALateAnswerIsStillTakenAndNotAKey) {
+  // The asker gave up long ago and keys were read since: the answer that
+  // finally comes must not end up as F3 at some prompt.
+  KeyDecoder decoder(delay, true);
+  decoder.expect_cursor_report();
+  EXPECT_EQ(decode(decoder, "x", 1000), (std::vector<int>{'x'}));
+  decoder.poll(90000);
+  EXPECT_EQ(decode(decoder, "\x1b[1;2R", 120000), (std::vector<int>{}));
+  EXPECT_EQ(take_positions(decoder), (std::vector<Position>{{1, 2}}));
+  EXPECT_EQ(decoder.expected_cursor_reports(), 0);
+}
+
+TEST(KeyDecoder, AnAnswerSplitAcrossReadsIsTaken) {
+  KeyDecoder decoder(delay, true);
+  decoder.expect_cursor_report();
+  decoder.feed(27, 1000);
+  decoder.feed('[', 1000);
+  decoder.feed('2', 1010);
+  decoder.poll(1020);
+  decoder.feed('5', 1030);
+  decoder.feed(';', 1040);
+  decoder.feed('8', 1040);
+  decoder.feed('0', 1050);
+  decoder.feed('R', 1060);
+  EXPECT_FALSE(decoder.has_code());
+  EXPECT_EQ(take_positions(decoder), (std::vector<Position>{{25, 80}}));
+}
+
+TEST(KeyDecoder, NoAnswerIsTakenBeforeOneCame) {
+  KeyDecoder decoder(delay, true);
+  EXPECT_EQ(decoder.expected_cursor_reports(), 0);
+  EXPECT_FALSE(decoder.take_cursor_report().has_value());
+  decoder.expect_cursor_report();
+  decoder.expect_cursor_report();
+  EXPECT_EQ(decoder.expected_cursor_reports(), 2);
+  EXPECT_FALSE(decoder.take_cursor_report().has_value());
+}
+
+TEST(EscapeDelay, ComesFromEscdelayWhenItIsAWholeNumber) {
+  EXPECT_EQ(escape_delay_from(nullptr), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from(""), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("100"), 100);
+  EXPECT_EQ(escape_delay_from("0"), 0);
+  EXPECT_EQ(escape_delay_from("10000"), 10000);
+  EXPECT_EQ(escape_delay_from("10001"), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("-5"), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("50ms"), default_escape_delay_ms);
+  EXPECT_EQ(escape_delay_from("99999999999999999999"), default_escape_delay_ms);
+}
+
+}  // namespace
+}  // namespace zk
