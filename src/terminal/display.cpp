@@ -19,7 +19,7 @@
 #include "terminal/mode_resets.h"
 #include "terminal/render_rules.h"
 #include "terminal/screen_painter.h"
-#include "terminal/session.h"
+#include "terminal/display.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "terminal/key_decoder.h"
-#include "terminal/session.h"
+#include "terminal/keys.h"
+#include "terminal/signals.h"
 
 namespace zk::terminal {
 

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "dos/program_signals.h"
-#include "terminal/session.h"
+#include "terminal/signals.h"
 #include "terminal/terminal.h"
 
 namespace zk::terminal {

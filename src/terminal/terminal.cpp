@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "terminal/session.h"
+#include "terminal/display.h"
+#include "terminal/keys.h"
+#include "terminal/signals.h"
+#include "terminal/tty_modes.h"
 #include "terminal/terminal.h"
 
 namespace zk {

@@ -1,6 +1,6 @@
 #include <termios.h>
 
-#include "terminal/session.h"
+#include "terminal/tty_modes.h"
 
 namespace zk::terminal {
 

@@ -1,0 +1,54 @@
+#pragma once
+// The display on the real terminal: the screen model drawn with terminfo.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "screen/platform.h"
+#include "terminal/tty_modes.h"
+
+namespace zk::terminal {
+
+struct CursorPosition {
+  int column;  // 1-based
+  int row;
+};
+
+// Asks the terminal where its cursor stands with `question` (terminfo's
+// u7); keys typed meanwhile are kept for the key reads, and an answer that
+// comes too late is dropped whenever it comes. nullopt when no answer
+// comes in time.
+class CursorQuestion {
+ public:
+  virtual ~CursorQuestion() = default;
+  virtual std::optional<CursorPosition> ask_cursor_position(const std::string& question) = 0;
+};
+
+class TerminalDisplay : public Display {
+ public:
+  // The window changed its size: draw the model anew to fit it.
+  virtual void follow_window_size() = 0;
+  // While the window is too small for the screen the program is held:
+  // no wait ends and no key counts until the window is large enough.
+  virtual bool holding() const = 0;
+  // The last frame, left showing with the cursor on a line of its own
+  // below it, every mode put back. Nothing is drawn afterwards.
+  virtual void finish() = 0;
+  // Before the program stops for job control: the terminal as the shell
+  // needs it. After it continues: the terminal taken back, everything drawn.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // The bytes that set the terminal's attributes and cursor back to
+  // normal, for a crash, where nothing else can be done.
+  virtual std::string reset_bytes() const = 0;
+  // Whether the terminal sends and shows UTF-8 (the locale says so).
+  virtual bool utf8() const = 0;
+  virtual void set_cursor_question(CursorQuestion* question) = 0;
+};
+
+// The display on `tty`, whose modes `modes` switches. nullptr, with a line
+// for the user in `error`, when the terminal cannot be driven.
+std::unique_ptr<TerminalDisplay> open_display(const TtyModes& modes, std::string& error);
+
+}  // namespace zk::terminal
