@@ -34,7 +34,35 @@ constexpr int alt_1 = 120;  // Alt+1 to Alt+9 are 120 to 128, Alt+0 is 129
 constexpr int alt_0 = 129;
 // Ctrl+2, which terminals send as a NUL byte.
 constexpr int ctrl_2 = 3;
+// F1 to F10 with Shift, Ctrl and Alt are 84, 94 and 104 onwards; F11 and
+// F12 with them 135/136, 137/138 and 139/140.
+constexpr int shift_f1 = 84;
+constexpr int ctrl_f1 = 94;
+constexpr int alt_f1 = 104;
 }  // namespace scan
+
+// The modifiers a terminal reports with a key (xterm's parameter, less
+// one, holds them as bits; Meta counts as Alt).
+namespace modifier {
+constexpr unsigned shift = 1;
+constexpr unsigned alt = 2;
+constexpr unsigned ctrl = 4;
+constexpr unsigned meta = 8;
+}  // namespace modifier
+
+// The cursor and editing keys with Ctrl and with Alt. With Shift they give
+// the same code as without.
+struct ModifiedKey {
+  int plain;
+  int ctrl;
+  int alt;
+};
+constexpr std::array<ModifiedKey, 10> modified_cursor_keys = {{
+    {scan::home, 119, 151}, {scan::up, 141, 152},   {scan::page_up, 132, 153},
+    {scan::left, 115, 155}, {scan::right, 116, 157}, {scan::end, 117, 159},
+    {scan::down, 145, 160}, {scan::page_down, 118, 161}, {scan::insert, 146, 162},
+    {scan::del, 147, 163},
+}};
 
 // Alt+letter gives the letter key's scan code: the keys' places on the
 // keyboard, row by row, not the alphabet.
@@ -130,6 +158,51 @@ std::optional<int> first_number(const std::string& parameters) {
   auto [stop, error] = std::from_chars(begin, end, number);
   if (error != std::errc{} || stop == begin) return std::nullopt;
   return number;
+}
+
+// The modifiers of a key's sequence: xterm's number after the key's own
+// ("1;5A", "15;2~"), or the only one in SS3 ("O2Q", older xterm); rxvt's
+// final bytes ("^" Ctrl, "$" Shift, "@" both).
+unsigned modifiers_of(const std::string& parameters, std::uint8_t final_byte, bool ss3) {
+  if (final_byte == '^') return modifier::ctrl;
+  if (final_byte == '$') return modifier::shift;
+  if (final_byte == '@') return modifier::ctrl | modifier::shift;
+  std::size_t separator = parameters.find(';');
+  std::string number = ss3 || separator == std::string::npos ? parameters : parameters.substr(separator + 1);
+  if (!ss3 && separator == std::string::npos) return 0;
+  std::optional<int> value = first_number(number);
+  if (!value || *value < 2 || *value > 16) return 0;
+  auto bits = static_cast<unsigned>(*value - 1);
+  if ((bits & modifier::meta) != 0) bits = (bits & ~modifier::meta) | modifier::alt;
+  return bits;
+}
+
+// The scan code a PC keyboard gives for a key with these modifiers. The
+// BIOS looks at Alt first, then Ctrl, then Shift.
+int modified_scan_code(int scan_code, unsigned modifiers) {
+  bool alt = (modifiers & modifier::alt) != 0;
+  bool ctrl = (modifiers & modifier::ctrl) != 0;
+  bool shift = (modifiers & modifier::shift) != 0;
+  if (scan_code >= scan::f1 && scan_code < scan::f1 + 10) {
+    int index = scan_code - scan::f1;
+    if (alt) return scan::alt_f1 + index;
+    if (ctrl) return scan::ctrl_f1 + index;
+    if (shift) return scan::shift_f1 + index;
+    return scan_code;
+  }
+  if (scan_code == scan::f11 || scan_code == scan::f12) {
+    if (alt) return scan_code + 6;
+    if (ctrl) return scan_code + 4;
+    if (shift) return scan_code + 2;
+    return scan_code;
+  }
+  for (const ModifiedKey& key : modified_cursor_keys) {
+    if (key.plain != scan_code) continue;
+    if (alt) return key.alt;
+    if (ctrl) return key.ctrl;
+    return scan_code;
+  }
+  return scan_code;
 }
 
 // "row;column" of a cursor report, both whole numbers from 1 up.
@@ -352,7 +425,8 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
   } else {
     scan_code = lettered_key_scan_code(final_byte);
   }
-  if (scan_code) emit_special(*scan_code);
+  // rxvt's cursor keys with Shift (CSI a to d) give what they give without.
+  if (scan_code) emit_special(modified_scan_code(*scan_code, modifiers_of(parameters, final_byte, false)));
 }
 
 bool KeyDecoder::took_cursor_report(const std::string& parameters, std::uint8_t final_byte) {
@@ -387,9 +461,13 @@ void KeyDecoder::ss3_byte(std::uint8_t byte, std::int64_t now_ms) {
 }
 
 void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
+  std::string parameters = parameters_;
   back_to_ground();
   if (std::optional<int> scan_code = lettered_key_scan_code(final_byte)) {
-    emit_special(*scan_code);
+    // rxvt's cursor keys with Ctrl are SS3 a to d.
+    unsigned modifiers = final_byte >= 'a' && final_byte <= 'd' ? modifier::ctrl
+                                                                 : modifiers_of(parameters, final_byte, true);
+    emit_special(modified_scan_code(*scan_code, modifiers));
   } else if (std::optional<int> character = keypad_character(final_byte)) {
     emit(*character);
   }
