@@ -9,6 +9,11 @@ if(NOT CPACK_ZK_CHANGELOG_UPSTREAM_VERSION STREQUAL CPACK_PACKAGE_VERSION)
                       "and run cpack again")
 endif()
 
+if(NOT CPACK_ZK_BUILD_TYPE STREQUAL "Release")
+  message(WARNING "This package is made from a build of type \"${CPACK_ZK_BUILD_TYPE}\"; "
+                  "the program users install is the Release build's (-DCMAKE_BUILD_TYPE=Release).")
+endif()
+
 # Programs stripped as Debian's dh_strip strips them: no symbols, and
 # neither the compiler's .comment nor a .note section, which nothing reads.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
