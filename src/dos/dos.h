@@ -21,9 +21,11 @@ inline constexpr std::size_t dos_line_limit = 126;
 // (echo at the cursor, Backspace, Esc, Enter, Ctrl-Z, Ctrl-C), from
 // redirected input as it stands. No line end is kept. nullopt once input has
 // ended (Ctrl-Z was typed, or redirected input ran out): from then on every
-// call returns nullopt at once. Text typed before the end, on the line where
-// it came, is still returned as that last line; an empty one gives nullopt.
-// Ctrl-C ends the program (exit status 130).
+// call returns nullopt at once. A line is only what Enter (in redirected
+// input a line feed) ends: text that the end of input cuts short stays on
+// the screen, ended there as by Enter, and the call returns nullopt, so a
+// half-typed answer is never taken for a given one. Ctrl-C ends the program
+// (exit status 130).
 std::optional<std::string> gets();
 
 // ---- Scanning -------------------------------------------------------------
