@@ -1,6 +1,6 @@
 #include "terminal/cursor_jumps.h"
 
-#include "terminal/render_rules.h"
+#include "terminal/capability_text.h"
 
 namespace zk::terminal {
 

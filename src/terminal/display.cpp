@@ -17,7 +17,7 @@
 #include "screen/cp437.h"
 #include "terminal/glyphs.h"
 #include "terminal/mode_resets.h"
-#include "terminal/render_rules.h"
+#include "terminal/cell_styles.h"
 #include "terminal/screen_painter.h"
 #include "terminal/display.h"
 #include "terminal/terminfo.h"

@@ -16,7 +16,7 @@
 #include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
 #include "terminal/pen.h"
-#include "terminal/render_rules.h"
+#include "terminal/cell_styles.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

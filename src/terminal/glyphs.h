@@ -12,6 +12,31 @@
 
 namespace zk::terminal {
 
+// The line-drawing characters every terminal has in some form (the VT100's
+// set, as terminfo's acsc maps it). Code page 437's double lines become single ones.
+enum class LineGlyph {
+  none,
+  horizontal, vertical,
+  top_left, top_right, bottom_left, bottom_right,
+  left_tee, right_tee, top_tee, bottom_tee, cross,  // ├ ┤ ┬ ┴ ┼
+  block, checker_board,
+  degree, plus_minus, bullet, less_equal, greater_equal, pi, sterling, diamond,
+  arrow_right, arrow_left, arrow_up, arrow_down,
+};
+LineGlyph line_glyph(std::uint8_t byte);
+
+// How one glyph is drawn: as its Unicode character where the terminal
+// shows them, else as a line-drawing character, else as plain ASCII. Never
+// blank where the PC shows something.
+struct GlyphPlan {
+  char32_t unicode = 0;       // set when drawn as itself
+  LineGlyph line = LineGlyph::none;
+  char ascii = ' ';           // when there is no line-drawing character
+  friend bool operator==(const GlyphPlan&, const GlyphPlan&) = default;
+};
+GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown);
+
+
 struct GlyphBytes {
   std::string bytes;          // what is written for the glyph
   bool line_drawing = false;  // written with the line-drawing set switched on

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/render_rules.h"
+#include "terminal/cell_styles.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "terminal/size_notice.h"
+
 namespace zk::terminal {
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "terminal/terminfo.h"
 
-#include "terminal/render_rules.h"
+#include "terminal/capability_text.h"
 
 // Last: its macros would rename words of every header after it. They
 // name the loaded entry's capabilities (read straight from it, where

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/case_names.h"
 #include "support/utf8_locale.h"
@@ -20,6 +21,47 @@ constexpr const char* vt100_set = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{
 constexpr const char* code_page_set = "j\331k\277l\332m\300q\304x\263";
 
 bool every_glyph_fills_a_cell(char32_t) { return true; }
+
+TEST(PlanGlyph, ShowsTheUnicodeCharacterWhereTheTerminalCan) {
+  EXPECT_EQ(plan_glyph(201, true).unicode, U'╔');
+  EXPECT_EQ(plan_glyph(130, true).unicode, U'é');
+  EXPECT_EQ(plan_glyph('A', true).unicode, U'A');
+  EXPECT_EQ(plan_glyph(0, true).unicode, U' ');
+  EXPECT_EQ(plan_glyph(1, true).unicode, U'☺');
+}
+
+TEST(PlanGlyph, TheFrameFallsBackToLineDrawingOrAscii) {
+  struct Case {
+    std::uint8_t byte;
+    LineGlyph line;
+    char ascii;
+  };
+  for (const Case& c : std::vector<Case>{{201, LineGlyph::top_left, '+'},
+                                         {205, LineGlyph::horizontal, '-'},
+                                         {187, LineGlyph::top_right, '+'},
+                                         {186, LineGlyph::vertical, '|'},
+                                         {200, LineGlyph::bottom_left, '+'},
+                                         {188, LineGlyph::bottom_right, '+'},
+                                         {196, LineGlyph::horizontal, '-'},
+                                         {197, LineGlyph::cross, '+'},
+                                         {219, LineGlyph::block, '#'}}) {
+    GlyphPlan plan = plan_glyph(c.byte, false);
+    EXPECT_EQ(plan.unicode, 0u) << int{c.byte};
+    EXPECT_EQ(plan.line, c.line) << int{c.byte};
+    EXPECT_EQ(plan.ascii, c.ascii) << int{c.byte};
+  }
+}
+
+TEST(PlanGlyph, WithoutUnicodeEveryGlyphShowsSomethingPrintable) {
+  for (int byte = 0; byte < 256; ++byte) {
+    GlyphPlan plan = plan_glyph(static_cast<std::uint8_t>(byte), false);
+    EXPECT_TRUE(plan.ascii >= 0x20 && plan.ascii < 0x7f) << byte;
+    if (byte >= 0x20 && byte < 0x7f) {
+      EXPECT_EQ(plan.ascii, static_cast<char>(byte));
+    }
+  }
+  EXPECT_EQ(plan_glyph(130, false).line, LineGlyph::none);
+}
 
 TEST(GlyphTable, InAUtf8LocaleTheFrameIsDrawnWithItsOwnCharacters) {
   GlyphTable glyphs(true, vt100_set, true, every_glyph_fills_a_cell);

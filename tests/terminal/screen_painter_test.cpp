@@ -13,7 +13,8 @@
 #include "support/terminfo_entry.h"
 #include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
-#include "terminal/render_rules.h"
+#include "terminal/capability_text.h"
+#include "terminal/cell_styles.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

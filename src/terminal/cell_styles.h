@@ -1,13 +1,11 @@
 #pragma once
-// The renderer's rules that need no terminal: DOS colours as terminal
-// colours, what stands in for a glyph a terminal cannot show, and the notice
-// for a window too small for the screen.
+// How the cells of the 80x25 screen are coloured on the terminal: DOS
+// colours as terminal colours (with the fallbacks of terminals with fewer
+// colours), the style of each cell, and of the blanks of a row.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "screen/screen.h"
@@ -70,44 +68,5 @@ TerminalStyle cell_style(const Cell& cell, int colours);
 
 // row_styles into `styles` (room for `count`), from the table.
 void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalStyle* styles);
-
-// A terminfo string without its padding marks ("$<5>"): the bytes to write
-// to a terminal that keeps up (no terminal of today needs the delays).
-std::string without_padding(std::string_view capability);
-
-// The fewest bytes a parameterised terminfo string sends, whatever its
-// parameters: its text outside conditionals, and one byte for each number
-// or character it prints outside them. Filling a string in costs
-// thousands of instructions; this tells, without filling it in, when
-// another way is surely shorter.
-std::size_t fewest_bytes_filled(std::string_view capability);
-
-// The line-drawing characters every terminal has in some form (the VT100's
-// set, as terminfo's acsc maps it). Code page 437's double lines become single ones.
-enum class LineGlyph {
-  none,
-  horizontal, vertical,
-  top_left, top_right, bottom_left, bottom_right,
-  left_tee, right_tee, top_tee, bottom_tee, cross,  // ├ ┤ ┬ ┴ ┼
-  block, checker_board,
-  degree, plus_minus, bullet, less_equal, greater_equal, pi, sterling, diamond,
-  arrow_right, arrow_left, arrow_up, arrow_down,
-};
-LineGlyph line_glyph(std::uint8_t byte);
-
-// How one glyph is drawn: as its Unicode character where the terminal
-// shows them, else as a line-drawing character, else as plain ASCII. Never
-// blank where the PC shows something.
-struct GlyphPlan {
-  char32_t unicode = 0;       // set when drawn as itself
-  LineGlyph line = LineGlyph::none;
-  char ascii = ' ';           // when there is no line-drawing character
-  friend bool operator==(const GlyphPlan&, const GlyphPlan&) = default;
-};
-GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown);
-
-// The notice shown in a window smaller than the 80x25 screen, cut into
-// lines that fit `columns`; no more lines than `rows`.
-std::vector<std::string> size_notice(int columns, int rows);
 
 }  // namespace zk

@@ -1,4 +1,4 @@
-#include "terminal/render_rules.h"
+#include "terminal/cell_styles.h"
 
 #include <gtest/gtest.h>
 
@@ -100,93 +100,6 @@ TEST(RowStyles, ABlanksForegroundCountsOnlyBesideAWordOfItsOwnColour) {
   row[3].foreground = white;
   EXPECT_EQ(row_styles(row.data(), static_cast<int>(row.size()), 16)[3].foreground, any_foreground)
       << "a blank of neither word's colour";
-}
-
-TEST(WithoutPadding, DropsOnlyPaddingMarks) {
-  EXPECT_EQ(without_padding("\033[m\017$<2>"), "\033[m\017");
-  EXPECT_EQ(without_padding("$<5*/>\033[H$<1.5>"), "\033[H");
-  EXPECT_EQ(without_padding("a$<b>c"), "a$<b>c");
-  EXPECT_EQ(without_padding("$<"), "$<");
-  EXPECT_EQ(without_padding(""), "");
-}
-
-TEST(FewestBytesFilled, CountsWhatEveryFillingInSends) {
-  struct Case {
-    const char* capability;
-    std::size_t bytes;
-    const char* why;
-  };
-  const std::vector<Case> cases = {
-      {"\033[%i%p1%d;%p2%dH", 6, "text and two numbers of a digit at least"},
-      {"\033[%p1%dC", 4, "one number"},
-      {"\033=%p1%' '%+%c%p2%' '%+%c", 4, "characters, and a constant that sends nothing"},
-      {"\033[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m", 3, "what the conditional sends is not certain"},
-      {"%p1%:-3d%p2%.0d%p1%s", 1, "a precision may print nothing, and so may %s"},
-      {"100%%", 4, "a percent sign"},
-      {"%p1%{10}%/%d", 1, "arithmetic sends nothing"},
-      {"", 0, "nothing"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(fewest_bytes_filled(c.capability), c.bytes) << c.why;
-}
-
-TEST(PlanGlyph, ShowsTheUnicodeCharacterWhereTheTerminalCan) {
-  EXPECT_EQ(plan_glyph(201, true).unicode, U'╔');
-  EXPECT_EQ(plan_glyph(130, true).unicode, U'é');
-  EXPECT_EQ(plan_glyph('A', true).unicode, U'A');
-  EXPECT_EQ(plan_glyph(0, true).unicode, U' ');
-  EXPECT_EQ(plan_glyph(1, true).unicode, U'☺');
-}
-
-TEST(PlanGlyph, TheFrameFallsBackToLineDrawingOrAscii) {
-  struct Case {
-    std::uint8_t byte;
-    LineGlyph line;
-    char ascii;
-  };
-  for (const Case& c : std::vector<Case>{{201, LineGlyph::top_left, '+'},
-                                         {205, LineGlyph::horizontal, '-'},
-                                         {187, LineGlyph::top_right, '+'},
-                                         {186, LineGlyph::vertical, '|'},
-                                         {200, LineGlyph::bottom_left, '+'},
-                                         {188, LineGlyph::bottom_right, '+'},
-                                         {196, LineGlyph::horizontal, '-'},
-                                         {197, LineGlyph::cross, '+'},
-                                         {219, LineGlyph::block, '#'}}) {
-    GlyphPlan plan = plan_glyph(c.byte, false);
-    EXPECT_EQ(plan.unicode, 0u) << int{c.byte};
-    EXPECT_EQ(plan.line, c.line) << int{c.byte};
-    EXPECT_EQ(plan.ascii, c.ascii) << int{c.byte};
-  }
-}
-
-TEST(PlanGlyph, WithoutUnicodeEveryGlyphShowsSomethingPrintable) {
-  for (int byte = 0; byte < 256; ++byte) {
-    GlyphPlan plan = plan_glyph(static_cast<std::uint8_t>(byte), false);
-    EXPECT_TRUE(plan.ascii >= 0x20 && plan.ascii < 0x7f) << byte;
-    if (byte >= 0x20 && byte < 0x7f) {
-      EXPECT_EQ(plan.ascii, static_cast<char>(byte));
-    }
-  }
-  EXPECT_EQ(plan_glyph(130, false).line, LineGlyph::none);
-}
-
-TEST(SizeNotice, TellsTheSizeNeededAndTheSizeThereIs) {
-  EXPECT_EQ(size_notice(79, 25),
-            (std::vector<std::string>{"zkmenu needs a window of at least 80x25; this one is 79x25."}));
-}
-
-TEST(SizeNotice, WrapsAtWordsToFitTheWindow) {
-  EXPECT_EQ(size_notice(20, 10), (std::vector<std::string>{"zkmenu needs a", "window of at least",
-                                                           "80x25; this one is", "20x10."}));
-  EXPECT_EQ(size_notice(5, 24), (std::vector<std::string>{"zkmen", "u", "needs", "a", "windo", "w of",
-                                                          "at", "least", "80x25", ";", "this", "one",
-                                                          "is", "5x24."}));
-}
-
-TEST(SizeNotice, KeepsToTheRowsThereAre) {
-  EXPECT_EQ(size_notice(20, 2).size(), 2u);
-  EXPECT_TRUE(size_notice(20, 0).empty());
-  EXPECT_TRUE(size_notice(0, 20).empty());
 }
 
 }  // namespace
