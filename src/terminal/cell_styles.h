@@ -42,6 +42,11 @@ inline bool is_blank_glyph(std::uint8_t glyph) { return glyph == ' ' || glyph ==
 // word of its own foreground keeps it; every other blank's foreground is
 // `any_foreground`: it takes whatever is in force when it is drawn.
 inline constexpr std::int8_t any_foreground = -2;
+// A blank of `style`'s background, in whatever foreground is in force.
+inline TerminalStyle any_blank_style(TerminalStyle style) {
+  style.foreground = any_foreground;
+  return style;
+}
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours);
 
 // The style of every pair of DOS colours, worked out once for a terminal:
