@@ -32,18 +32,23 @@ void KeyDecoder::emit_invalid(int count) {
 
 // ---- Time ---------------------------------------------------------------------
 
-bool KeyDecoder::waiting_for_more() const { return state_ == State::escape || state_ == State::sequence; }
+bool KeyDecoder::waiting_for_more() const { return state_ != State::ground; }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   if (!waiting_for_more()) return std::nullopt;
   return delay_.deadline();
 }
 
-// Nothing more came in time: a waiting Esc was a key of its own; an
-// unfinished sequence is dropped whole rather than shown as stray
-// characters.
+// Nothing more came in time: a waiting Esc was a key of its own, and a
+// sequence or a character is what its bytes so far make.
 void KeyDecoder::settle() {
-  if (state_ == State::escape) emit(escape);
+  if (state_ == State::escape) {
+    emit(escape);
+  } else if (state_ == State::sequence) {
+    if (std::optional<PcKey> key = sequence_.cut_short()) emit(*key);
+  } else if (state_ == State::character) {
+    emit_invalid(character_.length());
+  }
   back_to_ground();
 }
 
@@ -85,7 +90,7 @@ void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
   } else if (byte < 0x80 || !utf8_) {
     emit(byte);
   } else if (character_.start(byte)) {
-    state_ = State::character;
+    begin_waiting(State::character, now_ms);
   } else {
     emit_invalid(1);  // a byte that cannot start a UTF-8 character
   }
@@ -147,7 +152,10 @@ void KeyDecoder::character_byte(std::uint8_t byte, std::int64_t now_ms) {
     start_byte(byte, now_ms);
     return;
   }
-  if (!character_.complete()) return;
+  if (!character_.complete()) {
+    delay_.restart(now_ms);
+    return;
+  }
   bool alt = alt_character_;
   back_to_ground();
   std::optional<std::uint8_t> code = character_.code();

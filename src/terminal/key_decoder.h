@@ -31,8 +31,8 @@ class KeyDecoder {
 
   // One byte from the terminal, read at `now_ms` (any steady clock).
   void feed(std::uint8_t byte, std::int64_t now_ms);
-  // Lets time pass: an Esc, or an unfinished sequence, that has waited the
-  // whole escape delay by `now_ms` is settled.
+  // Lets time pass: an Esc, or an unfinished sequence or character, that
+  // has waited the whole escape delay by `now_ms` is settled.
   void poll(std::int64_t now_ms);
   // When poll() should next be called; nullopt while nothing is waiting.
   std::optional<std::int64_t> deadline() const;

@@ -33,14 +33,17 @@ std::optional<PcKey> scan_key(std::optional<int> scan_code) {
 
 }  // namespace
 
-void EscapeSequence::begin(Kind kind) {
+void EscapeSequence::begin(Kind kind, std::uint8_t introducer) {
   kind_ = kind;
+  introducer_ = introducer;
+  begun_ = false;
   parameters_.clear();
   parameters_overflowed_ = false;
   key_.reset();
 }
 
 EscapeSequence::Step EscapeSequence::feed(std::uint8_t byte) {
+  begun_ = true;
   switch (kind_) {
     case Kind::csi: return csi_byte(byte);
     case Kind::csi_linux: return csi_linux_byte(byte);
@@ -48,6 +51,11 @@ EscapeSequence::Step EscapeSequence::feed(std::uint8_t byte) {
     case Kind::mouse_report: return mouse_report_byte();
   }
   return Step::broken;
+}
+
+std::optional<PcKey> EscapeSequence::cut_short() const {
+  if (begun_) return std::nullopt;
+  return scan_key(alt_scan_code(introducer_));
 }
 
 EscapeSequence::Step EscapeSequence::done_with(std::optional<PcKey> key) {

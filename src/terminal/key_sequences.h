@@ -21,9 +21,9 @@ class EscapeSequence {
   explicit EscapeSequence(CursorReports& reports) : reports_(reports) {}
 
   // After ESC [.
-  void begin_csi() { begin(Kind::csi); }
+  void begin_csi() { begin(Kind::csi, '['); }
   // After ESC O.
-  void begin_ss3() { begin(Kind::ss3); }
+  void begin_ss3() { begin(Kind::ss3, 'O'); }
 
   enum class Step {
     more,    // the byte belongs to the sequence, which goes on
@@ -34,11 +34,16 @@ class EscapeSequence {
   Step feed(std::uint8_t byte);
   // The key of the sequence just done; nothing for a sequence no key sends.
   const std::optional<PcKey>& key() const { return key_; }
+  // What the sequence is when nothing more comes in time: ESC [ alone was
+  // Alt+[, ESC O alone Alt+Shift+O, like any other Esc and character; an
+  // unfinished sequence is no key, and is dropped whole rather than shown
+  // as stray characters.
+  std::optional<PcKey> cut_short() const;
 
  private:
   enum class Kind { csi, csi_linux, ss3, mouse_report };
 
-  void begin(Kind kind);
+  void begin(Kind kind, std::uint8_t introducer);
   Step csi_byte(std::uint8_t byte);
   Step csi_linux_byte(std::uint8_t byte);
   Step ss3_byte(std::uint8_t byte);
@@ -49,6 +54,8 @@ class EscapeSequence {
 
   CursorReports& reports_;
   Kind kind_ = Kind::csi;
+  std::uint8_t introducer_ = '[';
+  bool begun_ = false;  // a byte came after the introducer
   std::string parameters_;
   bool parameters_overflowed_ = false;
   int mouse_bytes_left_ = 0;  // of the X10 mouse report being read

@@ -13,6 +13,36 @@ constexpr std::array<int, 26> letter_scan_codes = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
 };
 
+// The PC's enhanced keyboard gives Alt with its punctuation keys a code
+// too. Shift makes no difference under Alt: each character of a US
+// keyboard's key gives that key's code, shifted digits those of the digits.
+std::optional<int> alt_punctuation_scan_code(std::uint8_t byte) {
+  switch (byte) {
+    case '-': case '_': return 130;
+    case '=': case '+': return 131;
+    case '[': case '{': return 26;
+    case ']': case '}': return 27;
+    case ';': case ':': return 39;
+    case '\'': case '"': return 40;
+    case '`': case '~': return 41;
+    case '\\': case '|': return 43;
+    case ',': case '<': return 51;
+    case '.': case '>': return 52;
+    case '/': case '?': return 53;
+    case '!': return scan::alt_1;
+    case '@': return scan::alt_1 + 1;
+    case '#': return scan::alt_1 + 2;
+    case '$': return scan::alt_1 + 3;
+    case '%': return scan::alt_1 + 4;
+    case '^': return scan::alt_1 + 5;
+    case '&': return scan::alt_1 + 6;
+    case '*': return scan::alt_1 + 7;
+    case '(': return scan::alt_1 + 8;
+    case ')': return scan::alt_0;
+    default: return std::nullopt;
+  }
+}
+
 bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -22,7 +52,7 @@ std::optional<int> alt_scan_code(std::uint8_t byte) {
   if (is_letter(byte)) return letter_scan_codes[static_cast<std::size_t>((byte | 0x20) - 'a')];
   if (byte == '0') return scan::alt_0;
   if (is_digit(byte)) return scan::alt_1 + (byte - '1');
-  return std::nullopt;
+  return alt_punctuation_scan_code(byte);
 }
 
 // 1/4 are the VT220's Home/End, 7/8 rxvt's.
