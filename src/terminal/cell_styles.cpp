@@ -35,7 +35,8 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
 StyleTable::StyleTable(int colours) {
   for (int foreground = 0; foreground < 16; ++foreground) {
     for (int background = 0; background < 8; ++background) {
-      styles_[static_cast<std::size_t>(foreground * 8 + background)] = terminal_style(foreground, background, colours);
+      Cell cell{' ', static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
+      styles_[index(cell)] = terminal_style(foreground, background, colours);
     }
   }
 }
@@ -59,22 +60,9 @@ void row_styles(const Cell* cells, int count, const StyleTable& table, TerminalS
     }
     int end = i;  // the run of blanks is [i, end)
     while (end < count && is_blank_glyph(cells[end].glyph)) ++end;
-    bool between_words = i > 0 && end < count && end - i <= longest_bridge;
-    bool bridged = between_words && styles[end] == styles[i - 1];
-    for (int blank = i; bridged && blank < end; ++blank) {
-      bridged = styles[blank].background == styles[i - 1].background && styles[blank].reverse == styles[i - 1].reverse;
-    }
-    if (bridged) {
-      std::fill(styles + i, styles + end, styles[i - 1]);
-    } else {
-      for (int blank = i; blank < end; ++blank) {
-        TerminalStyle& own = styles[blank];
-        auto beside = [&own](const TerminalStyle& word) {
-          return word.foreground == own.foreground && word.background == own.background;
-        };
-        if (!between_words || !(beside(styles[i - 1]) || beside(styles[end]))) own.foreground = any_foreground;
-      }
-    }
+    bool bridged = i > 0 && end < count && end - i <= longest_bridge && styles[end] == styles[i - 1];
+    for (int blank = i; bridged && blank < end; ++blank) bridged = same_colours(styles[blank], styles[i - 1]);
+    if (bridged) std::fill(styles + i, styles + end, styles[i - 1]);
     i = end;
   }
 }

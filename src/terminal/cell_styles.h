@@ -35,35 +35,39 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
 
 inline bool is_blank_glyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0; }
 
-// The styles of one row of cells. A short run of blanks between two glyphs
-// of one style takes that style: it looks the same (a blank shows only its
-// background), and the row goes out without switching styles back and
-// forth for every space between words. A short run that sits against a
-// word of its own foreground keeps it; every other blank's foreground is
-// `any_foreground`: it takes whatever is in force when it is drawn.
-inline constexpr std::int8_t any_foreground = -2;
-// A blank of `style`'s background, in whatever foreground is in force.
-inline TerminalStyle any_blank_style(TerminalStyle style) {
-  style.foreground = any_foreground;
-  return style;
+// Whether two styles have the same colours (bold aside).
+inline bool same_colours(const TerminalStyle& a, const TerminalStyle& b) {
+  return a.foreground == b.foreground && a.background == b.background && a.reverse == b.reverse;
 }
+
+// The styles of one row of cells. Every blank is drawn in its own colours,
+// as the model holds them: on the PC the cursor shows in the colour of the
+// cell it stands on, and a blank in the terminal's default colour would
+// hide it where that colour is the background's. Boldness does not show on
+// a blank, though: a short run of blanks between two glyphs of one style,
+// in that style's colours, takes it, and the row goes out without
+// switching bold off and on for every space between words.
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours);
 
 // The style of every pair of DOS colours, worked out once for a terminal:
 // the renderer looks up thousands of cells a frame.
 class StyleTable {
  public:
-  explicit StyleTable(int colours);
-  const TerminalStyle& of(const Cell& cell) const {
-    return styles_[static_cast<std::size_t>(std::min<int>(cell.foreground, 15) * 8 + std::min<int>(cell.background, 7))];
+  // The pairs of colours a cell may have, each with its own index.
+  static constexpr std::size_t pairs = 16 * 8;
+  static std::size_t index(const Cell& cell) {
+    return static_cast<std::size_t>(std::min<int>(cell.foreground, 15) * 8 + std::min<int>(cell.background, 7));
   }
 
+  explicit StyleTable(int colours);
+  const TerminalStyle& of(const Cell& cell) const { return styles_[index(cell)]; }
+
  private:
-  std::array<TerminalStyle, 16 * 8> styles_{};
+  std::array<TerminalStyle, pairs> styles_{};
 };
 
-// The style of a cell. A blank shows no foreground, so it never asks for
-// bold: blanks of one background look alike and can be cleared together.
+// The style of a cell. A blank shows no boldness, so it never asks for
+// it: blanks of one colour look alike and can be cleared together.
 inline TerminalStyle cell_style(const Cell& cell, const StyleTable& table) {
   TerminalStyle style = table.of(cell);
   if (is_blank_glyph(cell.glyph)) style.bold = false;

@@ -8,7 +8,7 @@ FrameWriter::FrameWriter(const Capabilities& capabilities, const GlyphTable& gly
     : capabilities_(capabilities),
       glyphs_(glyphs),
       pen_(capabilities, out_),
-      cursor_(capabilities, glyphs, window_, shown_, pen_, out_) {}
+      cursor_(capabilities, glyphs, window_, shown_) {}
 
 void FrameWriter::set_window(int columns, int rows) {
   window_ = WindowSize{std::max(columns, 1), std::max(rows, 1)};
@@ -46,12 +46,47 @@ void FrameWriter::set_cursor_visible(bool visible) {
   visibility_known_ = true;
 }
 
+std::optional<PenState> FrameWriter::pen_state() const {
+  if (!pen_.known() || !pen_.charset_known()) return std::nullopt;
+  return PenState{pen_.style(), pen_.line_drawing()};
+}
+
+void FrameWriter::move_to(int column, int row, bool for_glyph) {
+  out_ += cursor_.way_to(column, row, for_glyph, pen_state());
+  cursor_.stands_at(column, row);
+}
+
+void FrameWriter::use_pen_for(std::uint8_t glyph, const TerminalStyle& style) {
+  bool blank = is_blank_glyph(glyph);
+  pen_.use(style, blank);
+  if (!blank) pen_.use_line_drawing(glyphs_.of(glyph).line_drawing);
+}
+
+// The attributes the glyph needs are set before the cursor moves there
+// where the move is then shorter: it may write the cells between again in
+// them. Otherwise they are set after it, and the move may write them again
+// in the attributes in force.
+void FrameWriter::move_and_use_pen_for(int column, int row, std::uint8_t glyph, const TerminalStyle& style) {
+  bool blank = is_blank_glyph(glyph);
+  std::optional<PenState> now = pen_state();
+  PenState then{pen_.style_for(style, blank), blank && now ? now->line_drawing : glyphs_.of(glyph).line_drawing};
+  std::string way = cursor_.way_to(column, row, true, now);
+  bool pen_changes = !now || !(now->style == then.style) || now->line_drawing != then.line_drawing;
+  if (pen_changes && !way.empty()) {
+    std::string way_in_new_pen = cursor_.way_to(column, row, true, then);
+    if (way_in_new_pen.size() < way.size()) {
+      use_pen_for(glyph, style);
+      way = std::move(way_in_new_pen);
+    }
+  }
+  out_ += way;
+  cursor_.stands_at(column, row);
+  use_pen_for(glyph, style);
+}
+
 void FrameWriter::write_glyph(std::uint8_t glyph, const TerminalStyle& style) {
   bool blank = is_blank_glyph(glyph);
-  const GlyphBytes& bytes = glyphs_.of(glyph);
-  pen_.use(style, blank);
-  if (!blank) pen_.use_line_drawing(bytes.line_drawing);
-  out_ += bytes.bytes;
+  out_ += glyphs_.of(glyph).bytes;
   shown_.set(cursor_.column(), cursor_.row(),
              ShownCell{blank ? std::uint8_t{' '} : glyph, blank ? pen_.style() : style, true});
   cursor_.advance_after_glyph();
@@ -62,34 +97,32 @@ void FrameWriter::put(int column, int row, std::uint8_t glyph, const TerminalSty
     // The window's last cell, on a terminal that wraps at once: written
     // with wrapping off, or left as it is where it cannot be turned off.
     if (capabilities_.wrap_off.empty() || capabilities_.wrap_on.empty()) return;
-    cursor_.move_to(column, row, true);
+    move_and_use_pen_for(column, row, glyph, style);
     out_ += capabilities_.wrap_off;
     write_glyph(glyph, style);
     out_ += capabilities_.wrap_on;
     cursor_.stands_at(column, row);
     return;
   }
-  cursor_.move_to(column, row, true);
+  move_and_use_pen_for(column, row, glyph, style);
   write_glyph(glyph, style);
 }
 
 void FrameWriter::clear(const TerminalStyle& blank) {
   bool in_background = erases_in_background() && !blank.reverse && blank.background >= 0;
   if (in_background) {
-    pen_.use(any_blank_style(blank), true);
+    pen_.use(blank, true);
   } else if (!pen_.known() || pen_.style().background >= 0 || pen_.style().reverse) {
     pen_.reset();
   }
   pen_.send(capabilities_.clear_screen);
-  TerminalStyle cleared{};
-  cleared.background = in_background ? pen_.style().background : -1;
-  shown_.fill(ShownCell{' ', cleared, true});
+  shown_.fill(ShownCell{' ', in_background ? pen_.style() : TerminalStyle{}, true});
   cursor_.stands_at(1, 1);
 }
 
 void FrameWriter::erase_to_line_end(int column, int row, const TerminalStyle& blank) {
-  cursor_.move_to(column, row, false);
-  TerminalStyle plain = any_blank_style(blank);
+  move_to(column, row, false);
+  TerminalStyle plain = blank;
   plain.reverse = false;
   pen_.use(plain, true);
   pen_.send(capabilities_.clear_to_line_end);
@@ -97,7 +130,7 @@ void FrameWriter::erase_to_line_end(int column, int row, const TerminalStyle& bl
 }
 
 void FrameWriter::put_text(int column, int row, std::string_view text) {
-  cursor_.move_to(column, row, false);
+  move_to(column, row, false);
   if (!pen_.known() || !(pen_.style() == TerminalStyle{})) pen_.reset();
   pen_.use_line_drawing(false);
   for (char byte : text) {

@@ -7,6 +7,7 @@
 // each move of the cursor takes the cheapest way the terminal has.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,19 +42,19 @@ class FrameWriter {
     if (!blank && glyph != cell.glyph && !sends_the_same(glyph, cell.glyph)) return false;
     return looks_same(cell.style, style, blank);
   }
-  // Clears the whole window; with `blank`'s background where the terminal
-  // clears in the current background, else in the terminal's own colours.
+  // Clears the whole window; to blanks in `blank`'s colours where the
+  // terminal clears in the current ones, else in the terminal's own.
   void clear(const TerminalStyle& blank);
   // Writes a glyph of the 80x25 screen at its place. The window's last
   // cell is left alone where writing it would scroll the window.
   void put(int column, int row, std::uint8_t glyph, const TerminalStyle& style);
-  // Blanks (column, row) to the end of the line in `blank`'s background:
-  // only where the terminal erases in the current background.
+  // Blanks (column, row) to the end of the line in `blank`'s colours:
+  // only where the terminal erases in the current ones.
   void erase_to_line_end(int column, int row, const TerminalStyle& blank);
   // Plain text (ASCII) from (column, row) in the terminal's own colours.
   void put_text(int column, int row, std::string_view text);
   // Where the cursor is to stand when the frame has been drawn.
-  void place_cursor(int column, int row) { cursor_.move_to(column, row, false); }
+  void place_cursor(int column, int row) { move_to(column, row, false); }
   void set_cursor_visible(bool visible);
   // Sends bytes whose effect on the terminal the caller accounts for.
   void append_raw(std::string_view bytes) { out_ += bytes; }
@@ -71,6 +72,11 @@ class FrameWriter {
   // cell on a terminal that wraps as soon as the last column is written.
   bool writing_scrolls(int column, int row) const;
   bool sends_the_same(std::uint8_t glyph, std::uint8_t other) const;
+  std::optional<PenState> pen_state() const;
+  void move_to(int column, int row, bool for_glyph);
+  void use_pen_for(std::uint8_t glyph, const TerminalStyle& style);
+  void move_and_use_pen_for(int column, int row, std::uint8_t glyph, const TerminalStyle& style);
+  // Writes the glyph where the cursor stands, in the attributes in force.
   void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
 
   const Capabilities& capabilities_;
@@ -79,7 +85,7 @@ class FrameWriter {
   ShownScreen shown_;
   WindowSize window_;
   Pen pen_;              // writes into out_
-  CursorMoves cursor_;   // writes into out_
+  CursorMoves cursor_;
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
 };

@@ -10,20 +10,17 @@
 
 namespace zk::terminal {
 
-// A cell as the terminal shows it. A blank shows only its background (and
-// reverse video), so its foreground and boldness do not count.
+// A cell as the terminal shows it. A blank shows no boldness, so that does
+// not count for it.
 struct ShownCell {
   std::uint8_t glyph = ' ';
   TerminalStyle style{};
   bool known = false;
 };
 
-// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
-// blank shows its background, and its foreground only where that counts.
+// Whether a cell shown in `shown` looks as one wanted in `wanted`.
 inline bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
-  if (!blank) return shown == wanted;
-  return shown.background == wanted.background && shown.reverse == wanted.reverse &&
-         (wanted.foreground == any_foreground || shown.foreground == wanted.foreground);
+  return blank ? same_colours(shown, wanted) : shown == wanted;
 }
 
 class ShownScreen {

@@ -172,6 +172,29 @@ class TerminalE2E : public ::testing::Test {
                                        << term.colour_dump();
 }
 
+// Every blank of the menu in its own colours, Yellow on Black, as the
+// model holds them: as on the PC, where the cursor takes the colour of the
+// cell it stands on. Left in the terminal's default foreground, blanks
+// hide the cursor on terminals whose default text is black (urxvt, mlterm).
+::testing::AssertionResult blanks_in_their_own_colours(const Terminal& term, const TerminalType& type) {
+  if (!type.colours) return ::testing::AssertionSuccess();
+  int wrong = 0;
+  std::ostringstream first;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (type.last_cell_left_alone && column == 80 && row == 25) continue;
+      Cell cell = term.cell(column, row);
+      if (cell.text != " ") continue;
+      // Yellow, or its base colour on eight colours (a blank shows no bold).
+      bool yellow = !cell.fg_default && (cell.fg & 7) == (dos::yellow & 7);
+      if (!yellow && wrong++ == 0) first << "(" << column << ", " << row << ")";
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " blanks not in Yellow, the first at " << first.str() << "\n"
+                                       << term.colour_dump();
+}
+
 ::testing::AssertionResult closing_notice_readable(const Terminal& term) {
   std::ostringstream wrong;
   if (term.text_at(30, 6, 31) != "Thank you for playing ZANDORIK.") wrong << " row 6;";
@@ -192,6 +215,7 @@ TEST_P(FirstFrame, ShowsTheMenuAndLeavesTheTerminalSane) {
   EXPECT_TRUE(frame_stands(term, type.frame, type.colours));
   EXPECT_TRUE(texts_stand(term, type.colours));
   EXPECT_TRUE(black_behind_everything(term, type));
+  EXPECT_TRUE(blanks_in_their_own_colours(term, type));
   EXPECT_EQ(term.cursor_column(), 23);
   EXPECT_EQ(term.cursor_row(), 21);
   term.send("x");

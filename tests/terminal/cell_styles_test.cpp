@@ -83,23 +83,23 @@ TEST(RowStyles, BlanksBetweenTwoStylesKeepTheirOwn) {
   EXPECT_EQ(styles[1], terminal_style(yellow, black, 16));
   row[1].foreground = white;
   row[2].foreground = yellow;
-  EXPECT_EQ(row_styles(row.data(), 3, 16)[1], terminal_style(yellow, black, 16))
-      << "a blank's own foreground does not show";
+  EXPECT_EQ(row_styles(row.data(), 3, 16)[1], terminal_style(white, black, 16))
+      << "a blank keeps its own colours between words of another";
 }
 
-// Where a blank's foreground cannot be seen it takes whatever is in force;
-// beside a word of its own colour it keeps its own, so that the colour
-// changes where the text's colour changes.
-TEST(RowStyles, ABlanksForegroundCountsOnlyBesideAWordOfItsOwnColour) {
+// A blank is drawn in its own colours, wherever it stands: the cursor
+// shows in them when it stands there.
+TEST(RowStyles, EveryBlankKeepsItsOwnColours) {
   std::vector<Cell> row = cells_of("  5 to  ", yellow, black);
   for (std::size_t i = 3; i < row.size(); ++i) row[i].foreground = light_red;
+  row[7].foreground = light_cyan;
   std::vector<TerminalStyle> styles = row_styles(row.data(), static_cast<int>(row.size()), 16);
-  EXPECT_EQ(styles[0].foreground, any_foreground) << "leading blanks";
-  EXPECT_EQ(styles[3].foreground, ansi_colour(light_red)) << "the blank before \"to\"";
-  EXPECT_EQ(styles[7].foreground, any_foreground) << "trailing blanks";
-  row[3].foreground = white;
-  EXPECT_EQ(row_styles(row.data(), static_cast<int>(row.size()), 16)[3].foreground, any_foreground)
-      << "a blank of neither word's colour";
+  EXPECT_EQ(styles[0], terminal_style(yellow, black, 16)) << "leading blanks";
+  EXPECT_EQ(styles[3], terminal_style(light_red, black, 16)) << "the blank before \"to\"";
+  EXPECT_EQ(styles[6], terminal_style(light_red, black, 16)) << "trailing blanks";
+  EXPECT_EQ(styles[7], terminal_style(light_cyan, black, 16)) << "trailing blanks";
+  std::vector<TerminalStyle> eight = row_styles(row.data(), static_cast<int>(row.size()), 8);
+  EXPECT_EQ(eight[0], terminal_style(brown, black, 8)) << "with no bold, on eight colours";
 }
 
 }  // namespace

@@ -111,6 +111,23 @@ TEST(ScreenPainter, AChangedCellIsSentAlone) {
   EXPECT_TRUE(frame.ends_with("\033[12;23H")) << ::testing::PrintToString(frame);
 }
 
+// As on the PC, a blank has the colours it was written in, and the cursor
+// shows in them when it stands there: blanks are never left in whatever
+// colour happens to be in force.
+TEST(ScreenPainter, BlanksAreDrawnInTheirOwnColours) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.frame(screen);
+  write_at(screen, 30, 20, light_red, "   ");
+  screen.move_cursor(31, 20);
+  std::string frame = painting.painter.frame(screen);
+  EXPECT_NE(frame.find("\033[91m"), std::string::npos) << ::testing::PrintToString(frame);
+  TerminalStyle light_red_blank = terminal_style(light_red, black, painting.capabilities.colours);
+  for (int column = 30; column <= 32; ++column) {
+    EXPECT_TRUE(painting.painter.writer().shows(column, 20, ' ', light_red_blank)) << column;
+  }
+}
+
 // A colour set while it is in force is bytes for nothing.
 TEST(ScreenPainter, NoColourIsSetWhileItIsInForce) {
   for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
