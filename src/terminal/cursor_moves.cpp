@@ -22,7 +22,7 @@ std::optional<std::string> CursorMoves::rewrite_of_gap(int from, int to, int row
     bool blank = is_blank_glyph(cell.glyph);
     const GlyphBytes& glyph = glyphs_.of(cell.glyph);
     if (!looks_same(cell.style, pen.style, blank)) return std::nullopt;
-    if (!blank && glyph.line_drawing != pen.line_drawing) return std::nullopt;
+    if (glyph.line_drawing != pen.line_drawing) return std::nullopt;
     bytes += glyph.bytes;
     if (bytes.size() >= shorter_than) return std::nullopt;
   }

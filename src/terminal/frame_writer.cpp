@@ -56,10 +56,11 @@ void FrameWriter::move_to(int column, int row, bool for_glyph) {
   cursor_.stands_at(column, row);
 }
 
+// A blank too goes out with the line-drawing set off: in the set it is a
+// glyph of its own, which some terminals (mlterm) show as a missing one.
 void FrameWriter::use_pen_for(std::uint8_t glyph, const TerminalStyle& style) {
-  bool blank = is_blank_glyph(glyph);
-  pen_.use(style, blank);
-  if (!blank) pen_.use_line_drawing(glyphs_.of(glyph).line_drawing);
+  pen_.use(style, is_blank_glyph(glyph));
+  pen_.use_line_drawing(glyphs_.of(glyph).line_drawing);
 }
 
 // The attributes the glyph needs are set before the cursor moves there
@@ -69,7 +70,7 @@ void FrameWriter::use_pen_for(std::uint8_t glyph, const TerminalStyle& style) {
 void FrameWriter::move_and_use_pen_for(int column, int row, std::uint8_t glyph, const TerminalStyle& style) {
   bool blank = is_blank_glyph(glyph);
   std::optional<PenState> now = pen_state();
-  PenState then{pen_.style_for(style, blank), blank && now ? now->line_drawing : glyphs_.of(glyph).line_drawing};
+  PenState then{pen_.style_for(style, blank), glyphs_.of(glyph).line_drawing};
   std::string way = cursor_.way_to(column, row, true, now);
   bool pen_changes = !now || !(now->style == then.style) || now->line_drawing != then.line_drawing;
   if (pen_changes && !way.empty()) {

@@ -55,6 +55,20 @@ struct Painting {
   ScreenPainter painter;
 };
 
+// A painter for one terminal type in a locale that is not UTF-8: the
+// frame is drawn with the terminal's line-drawing set.
+struct EightBitPainting {
+  explicit EightBitPainting(const char* term)
+      : capabilities(entry(term)),
+        glyphs(false, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
+        painter(capabilities, glyphs) {
+    painter.set_window(screen_columns, screen_rows);
+  }
+  Capabilities capabilities;
+  GlyphTable glyphs;
+  ScreenPainter painter;
+};
+
 void write_at(Screen& screen, int column, int row, int colour, std::string_view text) {
   screen.move_cursor(column, row);
   screen.set_foreground(colour);
@@ -125,6 +139,34 @@ TEST(ScreenPainter, BlanksAreDrawnInTheirOwnColours) {
   TerminalStyle light_red_blank = terminal_style(light_red, black, painting.capabilities.colours);
   for (int column = 30; column <= 32; ++column) {
     EXPECT_TRUE(painting.painter.writer().shows(column, 20, ' ', light_red_blank)) << column;
+  }
+}
+
+// In the line-drawing set a blank is a glyph of its own, which some
+// terminals (mlterm) draw as a box for a missing one: every character that
+// is no line goes out with the set switched off.
+TEST(ScreenPainter, NoBlankIsWrittenInTheLineDrawingSet) {
+  for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux"}) {
+    EightBitPainting painting(term);
+    const Capabilities& c = painting.capabilities;
+    ASSERT_TRUE(painting.glyphs.uses_line_drawing()) << term;
+    Screen screen = menu_like();
+    std::string frame = painting.painter.frame(screen);
+    write_at(screen, 20, 7, yellow, "  ");  // blanks after a side of the frame
+    frame += painting.painter.frame(screen);
+    bool line_drawing = false;
+    for (std::size_t at = 0; at < frame.size(); ++at) {
+      if (frame.compare(at, c.line_drawing_on.size(), c.line_drawing_on) == 0) {
+        line_drawing = true;
+        at += c.line_drawing_on.size() - 1;
+      } else if (frame.compare(at, c.line_drawing_off.size(), c.line_drawing_off) == 0) {
+        line_drawing = false;
+        at += c.line_drawing_off.size() - 1;
+      } else if (frame[at] == ' ') {
+        ASSERT_FALSE(line_drawing) << term << ": a blank in the line-drawing set at " << at << " of "
+                                   << ::testing::PrintToString(frame);
+      }
+    }
   }
 }
 
