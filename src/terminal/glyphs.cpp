@@ -1,6 +1,7 @@
 #include "terminal/glyphs.h"
 
 #include <cwchar>
+#include <optional>
 
 #include "screen/cp437.h"
 #include "terminal/cell_styles.h"
@@ -88,11 +89,31 @@ LineGlyph line_glyph(std::uint8_t byte) {
   }
 }
 
-GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown) {
+namespace {
+
+// The locale's byte for a glyph, where the terminal shows it as a
+// character: printable ASCII, or from 0xA0 up. 0x80 to 0x9F are control
+// bytes to many 8-bit terminals, whatever the set says of them.
+std::optional<std::uint8_t> shown_byte(const ByteCharset& charset, std::uint8_t glyph) {
+  std::optional<std::uint8_t> byte = charset.from_cp437(glyph);
+  if (!byte) return std::nullopt;
+  bool shown = (*byte >= 0x20 && *byte < 0x7F) || *byte >= 0xA0;
+  return shown ? byte : std::nullopt;
+}
+
+}  // namespace
+
+GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown, const ByteCharset* charset) {
   GlyphPlan plan;
   if (unicode_shown) {
     plan.unicode = cp437_to_unicode(byte);
     return plan;
+  }
+  if (charset != nullptr) {
+    if (std::optional<std::uint8_t> own = shown_byte(*charset, byte)) {
+      plan.locale_byte = *own;
+      return plan;
+    }
   }
   plan.line = line_glyph(byte);
   plan.ascii = cp437_to_ascii(byte);
@@ -102,7 +123,7 @@ GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown) {
 bool fills_one_cell(char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)) == 1; }
 
 GlyphTable::GlyphTable(bool utf8, std::string_view line_drawing_map, bool can_switch,
-                       bool (*single_width)(char32_t)) {
+                       bool (*single_width)(char32_t), const ByteCharset* charset) {
   std::array<char, 128> line_drawing = parse_line_drawing_map(can_switch ? line_drawing_map : "");
   for (int byte = 0; byte < 256; ++byte) {
     auto glyph = static_cast<std::uint8_t>(byte);
@@ -112,9 +133,13 @@ GlyphTable::GlyphTable(bool utf8, std::string_view line_drawing_map, bool can_sw
       continue;
     }
     char32_t unicode = cp437_to_unicode(glyph);
-    GlyphPlan plan = plan_glyph(glyph, utf8 && single_width(unicode));
+    GlyphPlan plan = plan_glyph(glyph, utf8 && single_width(unicode), utf8 ? nullptr : charset);
     if (plan.unicode != 0) {
       append_utf8(out.bytes, plan.unicode);
+      continue;
+    }
+    if (plan.locale_byte != 0) {
+      out.bytes = std::string(1, static_cast<char>(plan.locale_byte));
       continue;
     }
     char name = vt100_name(plan.line);

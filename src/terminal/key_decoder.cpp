@@ -12,7 +12,8 @@ bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == delete_byte; 
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(int escape_delay_ms, bool utf8) : delay_(escape_delay_ms), utf8_(utf8) {}
+KeyDecoder::KeyDecoder(int escape_delay_ms, bool utf8, const ByteCharset* charset)
+    : delay_(escape_delay_ms), utf8_(utf8), charset_(utf8 ? nullptr : charset) {}
 
 std::optional<int> KeyDecoder::next_code() {
   if (codes_.empty()) return std::nullopt;
@@ -87,8 +88,10 @@ void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
     emit(backspace);
   } else if (byte == 0) {
     emit(PcKey{scan::ctrl_2, true});
-  } else if (byte < 0x80 || !utf8_) {
+  } else if (byte < 0x80 || (!utf8_ && charset_ == nullptr)) {
     emit(byte);
+  } else if (!utf8_) {
+    emit(charset_->to_cp437(byte).value_or(invalid_key));
   } else if (character_.start(byte)) {
     begin_waiting(State::character, now_ms);
   } else {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 
+#include "screen/byte_charset.h"
 #include "terminal/cursor_reports.h"
 #include "terminal/escape_delay.h"
 #include "terminal/key_sequences.h"
@@ -25,9 +26,12 @@ class KeyDecoder {
  public:
   // `utf8`: the terminal sends UTF-8, and a typed character arrives as its
   // code-page-437 code; one that code page 437 has no code for is "?", and
-  // so is each byte that is not UTF-8. Otherwise every byte stands for
+  // so is each byte that is not UTF-8. Otherwise, with `charset` (the
+  // locale's 8-bit set), a typed character from 0x80 up arrives as its
+  // code-page-437 code or "?" alike; without one every byte stands for
   // itself.
-  explicit KeyDecoder(int escape_delay_ms = default_escape_delay_ms, bool utf8 = true);
+  explicit KeyDecoder(int escape_delay_ms = default_escape_delay_ms, bool utf8 = true,
+                      const ByteCharset* charset = nullptr);
 
   // One byte from the terminal, read at `now_ms` (any steady clock).
   void feed(std::uint8_t byte, std::int64_t now_ms);
@@ -69,6 +73,7 @@ class KeyDecoder {
 
   EscapeDelay delay_;
   bool utf8_;
+  const ByteCharset* charset_;
   State state_ = State::ground;
   CursorReports cursor_reports_;
   EscapeSequence sequence_{cursor_reports_};

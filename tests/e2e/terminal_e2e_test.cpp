@@ -17,6 +17,7 @@
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
 #include "support/case_names.h"
+#include "support/latin1_locale.h"
 
 namespace zk::e2e {
 namespace {
@@ -259,6 +260,33 @@ const FrameBudget frame_budgets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrameBytes, ::testing::ValuesIn(frame_budgets), zk::testing::by_name<FrameBudget>);
+
+// ---------------------------------------------------------------------------
+// An 8-bit locale
+// ---------------------------------------------------------------------------
+
+// A Latin-1 terminal sends "ü" as fc: the menu shows it as it was typed
+// (fc again, no "?"), and the statistics generator gets it in Latin-1.
+TEST_F(TerminalE2E, AnEightBitLocaleShowsTypedCharactersAndPassesThemOn) {
+  const std::optional<fs::path>& locales = zk::testing::latin1_locale_directory();
+  if (!locales) GTEST_SKIP() << "no en_US.ISO-8859-1 locale could be made (Debian package locales)";
+  game.write_executable("kalvimo.exe", "#!/bin/sh\nprintf '%s' \"$1\" > ran\n");
+  Terminal term = start(Options{.env = {{"LANG", zk::testing::latin1_locale_name}, {"LOCPATH", locales->string()}}});
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  std::size_t before = term.mark();
+  term.send("J\xFCrgen\r");
+  ASSERT_TRUE(program_ran(term));
+  std::string echoed = term.output_since(before);
+  EXPECT_NE(echoed.find("J\xFCrgen"), std::string::npos) << ::testing::PrintToString(echoed);
+  EXPECT_EQ(game.read("ran"), "J\xFCrgen");
+  ASSERT_TRUE(term.wait_for([&] { return term.find_text("Press any key to continue...").has_value(); },
+                            "the prompt after the generator"));
+  term.send(" ");
+  ASSERT_TRUE(wait_for_menu(term));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
 
 // ---------------------------------------------------------------------------
 // A terminal it cannot drive

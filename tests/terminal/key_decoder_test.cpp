@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "screen/byte_charset.h"
 #include "support/case_names.h"
 
 namespace zk {
@@ -331,6 +332,18 @@ TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
   EXPECT_EQ(decode(decoder, "\x82\xe9"), (std::vector<int>{0x82, 0xe9}));
   EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
   EXPECT_EQ(decode(decoder, "\xed\xa0\x80\xf8"), (std::vector<int>{0xed, 0xa0, 0x80, 0xf8}));
+}
+
+// In an 8-bit locale a typed character comes as its code-page-437 code
+// too, as in a UTF-8 one.
+TEST(KeyDecoder, InAnEightBitLocaleTypedCharactersComeAsTheirCodePage437Codes) {
+  std::optional<ByteCharset> latin1 = byte_charset("ISO-8859-1");
+  ASSERT_TRUE(latin1.has_value());
+  KeyDecoder decoder(delay, false, &*latin1);
+  EXPECT_EQ(decode(decoder, "J\xfcrgen"), (std::vector<int>{'J', 0x81, 'r', 'g', 'e', 'n'}));
+  EXPECT_EQ(decode(decoder, "\xe9\xc7\xa3"), (std::vector<int>{130, 128, 156}));  // é Ç £
+  EXPECT_EQ(decode(decoder, "\xa4\x85"), (std::vector<int>{invalid, invalid})) << "¤, and a control character";
+  EXPECT_EQ(decode(decoder, "\x1b[A\x1b\xfc\x7f"), (std::vector<int>{0, 72, 8})) << "keys, and Alt+ü";
 }
 
 // ---- Mouse and focus reports ----------------------------------------------
