@@ -2,6 +2,8 @@
 // Decides what a frame sends: the cells of the 80x25 model that differ
 // from what the terminal shows, the whole screen after a clear where the
 // terminal shows something unknown, or the notice for a window too small.
+// Cells go out row by row, but for single glyphs between cells of another
+// style (the sides of a frame), which follow the rest column by column.
 
 #include <array>
 #include <optional>

@@ -170,6 +170,35 @@ TEST(ScreenPainter, NoBlankIsWrittenInTheLineDrawingSet) {
   }
 }
 
+// Whether the painter's copy of the terminal shows every cell of `screen`.
+::testing::AssertionResult shows_the_model(ScreenPainter& painter, const Screen& screen, int colours) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    std::vector<TerminalStyle> styles = row_styles(&screen.cell(1, row), screen_columns, colours);
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& cell = screen.cell(column, row);
+      if (!painter.writer().shows(column, row, cell.glyph, styles[static_cast<std::size_t>(column - 1)])) {
+        return ::testing::AssertionFailure() << "(" << column << ", " << row << ") not as the model has it";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Where every blank is written (no background-colour erase), a side of the
+// frame between blanks would cost two changes of colour a row: it is drawn
+// after the rest, a row down and a column back (LF BS) at a time.
+TEST(ScreenPainter, AFramesSidesGoDownTheScreenWhereEveryBlankIsWritten) {
+  for (const char* term : {"tmux-256color", "screen"}) {
+    Painting painting(term);
+    Screen screen = menu_like();
+    std::string frame = painting.painter.frame(screen);
+    EXPECT_NE(frame.find("║\n\b║\n\b║\n\b║\n\b║"), std::string::npos) << term << ": "
+                                                                   << ::testing::PrintToString(frame);
+    EXPECT_TRUE(shows_the_model(painting.painter, screen, painting.capabilities.colours)) << term;
+    EXPECT_EQ(painting.painter.frame(screen), "") << term;
+  }
+}
+
 // A colour set while it is in force is bytes for nothing.
 TEST(ScreenPainter, NoColourIsSetWhileItIsInForce) {
   for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt100"}) {
