@@ -13,10 +13,10 @@
 
 namespace zk::dos_detail {
 
-struct PcKey {
+struct BiosKey {
   std::uint8_t scan_code = 0;
   std::uint8_t character = 0;
-  friend bool operator==(const PcKey&, const PcKey&) = default;
+  friend bool operator==(const BiosKey&, const BiosKey&) = default;
 };
 
 // Ctrl-] stays the user's: it ends the DOS program, so that a program that
@@ -27,10 +27,10 @@ inline constexpr int end_program_code = 0x1D;
 // the terminal as Backspace, Tab and Enter do, and are given as those keys.
 // A character of code page 437's upper half is one the PC types with Alt
 // and the keypad: scan code 0.
-PcKey pc_key_of_character(std::uint8_t code);
+BiosKey bios_key_of_character(std::uint8_t code);
 
 // The key for the scan code that follows a 0: no character.
-inline PcKey pc_key_of_scan_code(std::uint8_t scan_code) { return PcKey{scan_code, 0}; }
+inline BiosKey bios_key_of_scan_code(std::uint8_t scan_code) { return BiosKey{scan_code, 0}; }
 
 // The console's codes, one after the other, into keys for the program.
 class ProgramKeys {
@@ -42,7 +42,7 @@ class ProgramKeys {
   };
   struct Typed {
     Kind kind = Kind::incomplete;
-    PcKey key;
+    BiosKey key;
   };
 
   Typed feed(int code);

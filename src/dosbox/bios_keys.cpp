@@ -1,4 +1,4 @@
-#include "dosbox/pc_keys.h"
+#include "dosbox/bios_keys.h"
 
 #include <array>
 
@@ -72,27 +72,27 @@ std::uint8_t control_scan_code(std::uint8_t code) {
 
 }  // namespace
 
-PcKey pc_key_of_character(std::uint8_t code) {
-  if (code == 0) return PcKey{};
-  if (code < 0x20) return PcKey{control_scan_code(code), code};
+BiosKey bios_key_of_character(std::uint8_t code) {
+  if (code == 0) return BiosKey{};
+  if (code < 0x20) return BiosKey{control_scan_code(code), code};
   // Ctrl-Backspace.
-  if (code == delete_character) return PcKey{0x0E, code};
-  if (code < delete_character) return PcKey{printable_scan_codes[static_cast<std::size_t>(code - 0x20)], code};
-  return PcKey{0, code};
+  if (code == delete_character) return BiosKey{0x0E, code};
+  if (code < delete_character) return BiosKey{printable_scan_codes[static_cast<std::size_t>(code - 0x20)], code};
+  return BiosKey{0, code};
 }
 
 ProgramKeys::Typed ProgramKeys::feed(int code) {
   auto byte = static_cast<std::uint8_t>(code & 0xFF);
   if (scan_code_next_) {
     scan_code_next_ = false;
-    return Typed{Kind::key, pc_key_of_scan_code(byte)};
+    return Typed{Kind::key, bios_key_of_scan_code(byte)};
   }
   if (byte == 0) {
     scan_code_next_ = true;
     return Typed{};
   }
   if (byte == end_program_code) return Typed{Kind::end_program, {}};
-  return Typed{Kind::key, pc_key_of_character(byte)};
+  return Typed{Kind::key, bios_key_of_character(byte)};
 }
 
 }  // namespace zk::dos_detail

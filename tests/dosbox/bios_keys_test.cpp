@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "dosbox/pc_keys.h"
+#include "dosbox/bios_keys.h"
 #include "support/case_names.h"
 
 namespace zk::dos_detail {
@@ -19,9 +19,9 @@ struct KeyCase {
   friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class PcKeyOf : public ::testing::TestWithParam<KeyCase> {};
+class BiosKeyOf : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(PcKeyOf, IsTheKeyAPcKeyboardGives) {
+TEST_P(BiosKeyOf, IsTheKeyAPcKeyboardGives) {
   ProgramKeys keys;
   const std::vector<int>& codes = GetParam().codes;
   for (std::size_t i = 0; i + 1 < codes.size(); ++i) {
@@ -30,12 +30,12 @@ TEST_P(PcKeyOf, IsTheKeyAPcKeyboardGives) {
   ProgramKeys::Typed typed = keys.feed(codes.back());
   ASSERT_EQ(typed.kind, ProgramKeys::Kind::key);
   int expected = GetParam().scan_and_character;
-  EXPECT_EQ(typed.key, (PcKey{static_cast<std::uint8_t>(expected >> 8), static_cast<std::uint8_t>(expected & 0xFF)}))
+  EXPECT_EQ(typed.key, (BiosKey{static_cast<std::uint8_t>(expected >> 8), static_cast<std::uint8_t>(expected & 0xFF)}))
       << std::hex << "got " << int{typed.key.scan_code} << ":" << int{typed.key.character};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, PcKeyOf,
+    Keys, BiosKeyOf,
     ::testing::Values(
         KeyCase{"SmallLetter", {'a'}, 0x1E61}, KeyCase{"CapitalLetter", {'Q'}, 0x1051},
         KeyCase{"LastLetter", {'z'}, 0x2C7A}, KeyCase{"Digit", {'1'}, 0x0231},
@@ -70,7 +70,7 @@ TEST(ProgramKeys, CtrlBracketEndsTheProgramAndIsNoKey) {
   // Keys go on as before after it.
   ProgramKeys::Typed after = keys.feed('a');
   EXPECT_EQ(after.kind, ProgramKeys::Kind::key);
-  EXPECT_EQ(after.key, (PcKey{0x1E, 'a'}));
+  EXPECT_EQ(after.key, (BiosKey{0x1E, 'a'}));
 }
 
 }  // namespace
