@@ -62,14 +62,17 @@
 ;   83h REFRESH send the whole screen again (zkmenu lost frames)
 ;
 ; An update is what changed since the last one: MODE when the mode, the
-; columns, the rows, the page or the blink bit changed (and then the whole
-; screen when the geometry did), SCROLL when the screen scrolled, cells as
-; TEXT or CELLS, CURSOR when the cursor moved or changed its shape, then
-; SHOW. Text modes are 0 to 3 (B800h) and 7 (B000h), up to 80x50; in any
-; other mode only MODE goes out. Updates are made on the timer's tick once
-; the last one has gone out, and at once when the program waits for a key
-; through int 16h. At the end: the final update, END, then up to a second's
-; wait for ACK (bytes still on their way when DOSBox ends are lost).
+; columns, the rows, the page or the blink bit changed, SCROLL when the
+; screen scrolled (by the whole height when the geometry changed or zkmenu
+; asked for REFRESH: that makes every row blank, and only what is not blank
+; follows), cells as TEXT or CELLS, CURSOR when the cursor moved or changed
+; its shape, then SHOW. Text modes are 0 to 3 (B800h) and 7 (B000h), up to
+; 80x50; in any other mode only MODE goes out. Updates are made on the
+; timer's tick once the last one has gone out, and at once when the program
+; waits for a key through int 16h (DOS's key reads come through it too). At
+; the end: the final update, END, then up to a second's wait for ACK (bytes
+; still on their way when DOSBox ends are lost). Bytes zkmenu sends before
+; the token has come are lost: setting COM1 up empties its FIFO.
 ;
 ; ---- The report ---------------------------------------------------------
 ; "ZKR2": a 32-byte header, then the text screen when the program left a

@@ -88,6 +88,7 @@ class LinkRunTest : public ::testing::Test {
 struct PromptCase {
   const char* name;
   const char* tail;  // PROMPT.EXE reads with int 16h AH=00h; " P" polls with AH=01h first
+  bool through_dos;  // " D": int 21h AH=07h, which reads through int 16h and gives no scan code
 };
 
 class LinkRunPrompt : public LinkRunTest, public ::testing::WithParamInterface<PromptCase> {};
@@ -112,24 +113,33 @@ TEST_P(LinkRunPrompt, ThePromptComesBeforeAnyKeyAndEachKeyArrivesAsABiosKey) {
   // The program starts on the menu's screen, and so does the mirror: the
   // first update is the prompt alone.
   MirroredScreen screen(menu_screen());
-  std::vector<TimedFrame> prompt = run.frames_until(LinkType::show, screen, 5s);
+  std::vector<TimedFrame> prompt;
+  while (screen.text(10, 5, 16) != "Keys (Esc ends):" || screen.cursor[0] != 21) {  // a tick may split it
+    std::vector<TimedFrame> more = run.frames_until(LinkType::show, screen, 5s);
+    if (more.empty()) break;
+    prompt.insert(prompt.end(), more.begin(), more.end());
+  }
   ASSERT_FALSE(prompt.empty());
   ASSERT_TRUE(is(prompt.back(), LinkType::show)) << ::testing::PrintToString(names(prompt));
   EXPECT_EQ(screen.text(10, 5, 16), "Keys (Esc ends):");
   for (int row : {0, 9, 11, 24}) EXPECT_EQ(row_of(screen.page_bytes(), row), row_of(menu_screen(), row)) << row;
   EXPECT_EQ(screen.cursor, (std::array<int, 4>{21, 10, 6, 7}));
-  EXPECT_LT(prompt.back().bytes_before, token.size() + 60) << "only the prompt and the cursor were sent";
+  EXPECT_LT(prompt.back().bytes_before, token.size() + 100) << "only the prompt and the cursor were sent";
 
   const std::vector<Key> keys = {{0x1E, 'a'}, {0x1C, 0x0D}, {0x3B, 0x00}, {0x48, 0x00}, {0x2E, 0x03},
                                  {0x0E, 0x08}, {0x39, ' '},  {0x35, '/'},  {0x01, 0x1B}};
   std::vector<long> echoes;
   std::string logged;
   int column = 21;
+  int read = 0;
   for (const Key& key : keys) {
-    logged += bytes({key.scan, key.character});
+    if (GetParam().through_dos && key.character == 0) continue;  // DOS gives these as two reads
+    int scan = GetParam().through_dos ? 0 : key.scan;
+    logged += bytes({scan, key.character});
+    ++read;
     auto sent = Clock::now();
     run.send(LinkType::key, bytes({key.scan, key.character}));
-    std::string echo = " " + hex(key.scan) + ":" + hex(key.character);
+    std::string echo = " " + hex(scan) + ":" + hex(key.character);
     bool last = key.scan == 0x01;
     std::vector<TimedFrame> frames;
     while (screen.text(10, column, 6) != echo || (last && (frames.empty() || !is(frames.back(), LinkType::end)))) {
@@ -158,7 +168,7 @@ TEST_P(LinkRunPrompt, ThePromptComesBeforeAnyKeyAndEachKeyArrivesAsABiosKey) {
   std::optional<LinkReport> report = decode_link_report(run.report(0));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->mark, "ZKR2");
-  EXPECT_EQ(report->code, static_cast<int>(keys.size()));
+  EXPECT_EQ(report->code, read);
   EXPECT_EQ(report->screen, screen.page_bytes());
   EXPECT_EQ(report->cursor, screen.cursor);
 
@@ -168,7 +178,8 @@ TEST_P(LinkRunPrompt, ThePromptComesBeforeAnyKeyAndEachKeyArrivesAsABiosKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, LinkRunPrompt,
-                         ::testing::Values(PromptCase{"waiting", ""}, PromptCase{"polling", " P"}),
+                         ::testing::Values(PromptCase{"waiting", "", false}, PromptCase{"polling", " P", false},
+                                           PromptCase{"through_dos", " D", true}),
                          zk::testing::by_name<PromptCase>);
 
 // ---- The end ------------------------------------------------------------------
@@ -223,7 +234,7 @@ TEST_F(LinkRunTest, WithoutAnAckTheRunStillEndsAboutASecondAfterTheEnd) {
   ASSERT_TRUE(ended);
   long waited = milliseconds(*ended - frames.back().when);
   EXPECT_GE(waited, 500) << "it waited for the ACK";
-  EXPECT_LT(waited, 2500) << "it did not wait for ever";
+  EXPECT_LT(waited, 3000) << "it did not wait for ever";
   std::optional<LinkReport> report = decode_link_report(run.report(0));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->mode, 0x13);

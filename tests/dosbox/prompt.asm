@@ -2,25 +2,26 @@
 ; it writes "Keys (Esc ends):" at the cursor with int 10h, then reads keys
 ; with int 16h AH=00h. For each key it writes " SS:CC" (scan code and
 ; character in hex) at the cursor with int 10h and appends the two bytes
-; (scan code, character) to KEYS.LOG in the current directory. Esc (scan
-; 01h, character 1Bh) is logged and echoed too, and ends it; the exit code
-; is the number of keys read, Esc included.
+; (scan code, character) to KEYS.LOG in the current directory. Esc
+; (character 1Bh) is logged and echoed too, and ends it; the exit code is
+; the number of keys read, Esc included.
 ;
 ; With "P" as its command tail it polls first, as a program that does
 ; other work between keys does: int 16h AH=01h in a tight loop until a key
-; is there, then AH=00h to take it.
+; is there, then AH=00h to take it. With "D" it reads through DOS instead
+; (int 21h AH=07h, as C's getch() does), which gives the character alone:
+; it echoes and logs 00h as the scan code.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
 
-ESC_KEY         equ 011Bh
+ESC_CHARACTER   equ 1Bh
 
 start:
-        cmp byte [82h], 'P'             ; the tail, in the PSP (DS still points there)
+        mov al, [82h]                   ; the tail, in the PSP (DS still points there)
         push cs
         pop ds
-        jne .log
-        mov byte [poll], 1
+        mov [how], al
 .log:
         ; The log, opened for appending (created the first time).
         mov ax, 3D01h
@@ -46,8 +47,10 @@ start:
         mov si, prompt
         call write_text
 .key:
-        cmp byte [poll], 0
-        je .read
+        cmp byte [how], 'D'
+        je .dos
+        cmp byte [how], 'P'
+        jne .read
 .poll:
         mov ah, 01h
         int 16h
@@ -55,6 +58,12 @@ start:
 .read:
         xor ah, ah
         int 16h
+        jmp .got
+.dos:
+        mov ah, 07h
+        int 21h
+        xor ah, ah
+.got:
         mov [key], ax
         inc byte [keys]
         call log_key
@@ -66,7 +75,7 @@ start:
         call write_char
         mov al, [key]
         call write_hex
-        cmp word [key], ESC_KEY
+        cmp byte [key], ESC_CHARACTER
         jne .key
         mov bx, [log]
         cmp bx, 0FFFFh
@@ -127,7 +136,7 @@ log_name        db 'KEYS.LOG', 0
 log             dw 0
 key             dw 0
 keys            db 0
-poll            db 0
+how             db 0            ; 'P' polls, 'D' reads through DOS
 record          db 0, 0
 
         times 256 db 0
