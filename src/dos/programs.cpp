@@ -18,7 +18,7 @@
 #include "dos/dos_detail.h"
 #include "dosbox/run_program.h"
 #include "screen/platform.h"
-#include "dos/program_signals.h"
+#include "dos/signals.h"
 #include "dos/spawn_seam.h"
 
 namespace zk {
@@ -78,50 +78,6 @@ std::vector<std::string> argument_list(std::string_view program,
   for (; next != args.end() && !next->empty(); ++next) arguments.push_back(cp437_to_locale(*next));
   return arguments;
 }
-
-// While a program that has the terminal runs, Ctrl-C and Ctrl-\\ belong to
-// it: the menu ignores them, as system() does, from before the terminal is
-// handed over until after it is taken back, so that a key typed at either
-// edge never ends the menu.
-class BreakSignalsIgnored {
- public:
-  BreakSignalsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_interrupt_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
-  }
-  ~BreakSignalsIgnored() {
-    ::sigaction(SIGINT, &old_interrupt_, nullptr);
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  BreakSignalsIgnored(const BreakSignalsIgnored&) = delete;
-  BreakSignalsIgnored& operator=(const BreakSignalsIgnored&) = delete;
-
- private:
-  struct sigaction old_interrupt_ {};
-  struct sigaction old_quit_ {};
-};
-
-// The signals that end the menu, held back around the fork so that one
-// that comes before the program's pid is known is passed on to it all the
-// same.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
 
 // The highest descriptor worth marking when close_range is missing.
 int descriptor_limit() {
@@ -235,13 +191,6 @@ int wait_for(pid_t child, int report_descriptor) {
   return ending_of(status);
 }
 
-// From here on an ending signal goes to the program; one that came while
-// it was being started goes to it now.
-void pass_signals_to(pid_t child) {
-  running_program.store(child);
-  if (int signal_number = pending_ending_signal.load(); signal_number != 0) ::kill(child, signal_number);
-}
-
 }  // namespace
 
 int run_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
@@ -250,21 +199,22 @@ int run_child(const std::string& path, const std::vector<std::string>& argv, con
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t child = -1;
+  std::optional<ProgramRun> run;
   {
     EndingSignalsHeld held;
     child = ::fork();
     if (child == 0) become_program(path.c_str(), prepared, report[1]);
-    if (child > 0) pass_signals_to(child);
+    if (child > 0) run.emplace(child, setup.holder);
   }
   ::close(report[1]);
   int result = child < 0 ? -1 : wait_for(child, report[0]);
-  running_program.store(0);
+  run.reset();
   ::close(report[0]);
   return result;
 }
 
 void end_if_signalled() {
-  if (int signal_number = pending_ending_signal.exchange(0); signal_number != 0) exit(128 + signal_number);
+  if (int signal_number = take_ending_signal(); signal_number != 0) exit(128 + signal_number);
 }
 
 // ---- The cursor a program left ----------------------------------------------------

@@ -57,6 +57,7 @@ void run_dosbox(const std::string& dosbox, const DosboxSession& session,
   setup.standard_input = nothing;
   setup.standard_output = log >= 0 ? log : nothing;
   setup.standard_error = setup.standard_output;
+  setup.holder = TerminalHolder::menu_beside_program;
   std::vector<std::string> argv{dosbox};
   std::vector<std::string> arguments = session.dosbox_arguments(settings);
   argv.insert(argv.end(), arguments.begin(), arguments.end());

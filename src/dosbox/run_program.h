@@ -32,8 +32,10 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args);
 // in the low byte, or -1 when DOSBox or the program could not run. When
 // DOSBox is missing or there is no display for its window, a message says
 // so for 3 seconds first. A text screen the program left goes into the
-// screen model. A signal that ends the menu while DOSBox runs is passed on
-// to DOSBox; the menu ends once everything is cleaned up.
+// screen model. The menu keeps the terminal meanwhile (the signal owner's
+// menu_beside_program); a signal that ends the menu while DOSBox runs asks
+// DOSBox to end with SIGTERM, and the menu ends once everything is cleaned
+// up.
 int run_dos_program(std::string_view program, std::string_view tail);
 
 // ---- Pieces of the run, for its tests ------------------------------------
@@ -43,10 +45,9 @@ int run_dos_program(std::string_view program, std::string_view tail);
 // an executable file.
 std::optional<std::string> find_dosbox();
 
-// The settings files for a run in `game_directory`: the user's own only
-// where the user has some (~/.dosbox; -userconf would make DOSBox write a
-// settings file of its own otherwise), and the game directory's dosbox.conf
-// (in any case) when there is one.
+// The settings files for a run in `game_directory`: the user's own where
+// ~/.dosbox exists, and the game directory's dosbox.conf (in any case) when
+// there is one.
 DosboxSettings settings_for(const std::string& game_directory);
 
 // DOSBox's window needs X11 or Wayland.

@@ -33,7 +33,9 @@ std::string dos_program_path(std::string_view program);
 
 // Settings files DOSBox reads, in this order; later ones win.
 struct DosboxSettings {
-  bool user_settings = false;                // the user's own (-userconf)
+  // The user's own (-userconf: DOSBox reads ~/.dosbox/dosbox-0.74-3.conf,
+  // and writes a settings file of its own there when there is none).
+  bool user_settings = false;
   std::optional<std::string> game_settings;  // the game directory's dosbox.conf
 };
 

@@ -11,7 +11,7 @@
 
 #include "terminal/key_decoder.h"
 #include "terminal/keys.h"
-#include "terminal/signals.h"
+#include "terminal/signal_wait.h"
 
 namespace zk::terminal {
 

@@ -3,7 +3,10 @@
 // exchange, the temporary directory, and the messages when DOSBox cannot
 // run.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +17,15 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/signals.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/run_program.h"
 #include "dosbox/zkstart_com.h"
 #include "scoped_environment.h"
-#include "support/fake_platform.h"
 #include "support/case_names.h"
+#include "support/dos_program.h"
+#include "support/fake_platform.h"
 
 namespace zk::dos_detail {
 namespace {
@@ -379,7 +384,7 @@ class DosProgramWithoutDosbox : public ::testing::Test {
  protected:
   DosProgramWithoutDosbox() {
     for (const char* name : {"ZANDORIK.EXE", "kalvimo.exe"}) {
-      directory.write(name, "MZ\x10\x00");
+      directory.write(name, testing::smallest_dos_program());
       ::chmod(name, 0644);
     }
     tools.write("dosbox", "#!/bin/sh\nexit 0\n");
@@ -441,6 +446,81 @@ TEST_F(DosProgramWithoutDosbox, AFileOfNoKnownFormatIsNotStartedAtAll) {
   EXPECT_EQ(spawnl(P_WAIT, "vindrel.exe", {"vindrel.exe"}), -1);
   EXPECT_TRUE(fake.clock.sleeps.empty());
   EXPECT_EQ(fake.display.hand_overs, 0);
+}
+
+
+// ---- Signals while DOSBox runs ----------------------------------------------------
+
+// A DOSBox stand-in (a shell script that ZKMENU_DOSBOX names) with the
+// signal owner's handlers installed, as the terminal installs them.
+class SignalsWhileDosboxRuns : public ::testing::Test {
+ protected:
+  SignalsWhileDosboxRuns() {
+    directory.write("zandorik.exe", testing::smallest_dos_program());
+    environment.set("ZKMENU_DOSBOX", (tools.path() / "dosbox").string());
+    environment.set("DISPLAY", ":0");
+    environment.set("TMPDIR", temporary.path().string());
+    environment.set("HOME", temporary.path().string());
+    std::string error;
+    EXPECT_TRUE(watch_signals(error)) << error;
+  }
+  ~SignalsWhileDosboxRuns() override {
+    stop_watching_signals();
+    take_ending_signal();
+    take_stop();
+  }
+
+  void stand_in(const std::string& body) const {
+    tools.write("dosbox", "#!/bin/sh\n" + body);
+    ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  }
+
+  testing::FakePlatform fake;
+  testing::TemporaryDirectory tools;
+  testing::TemporaryDirectory temporary;
+  testing::TemporaryDirectory directory;  // the current directory
+  ScopedEnvironment environment;
+};
+
+// Whatever signal ends the menu, DOSBox is asked to end with SIGTERM:
+// SIGQUIT would have it dump core. The menu ends by its own signal after.
+TEST_F(SignalsWhileDosboxRuns, AnEndingSignalReachesDosboxAsSigterm) {
+  const std::string got = (tools.path() / "got").string();
+  stand_in("trap 'printf TERM > " + got + "; exit 0' TERM\n"
+           "trap 'printf QUIT > " + got + "; exit 0' QUIT\n"
+           "kill -QUIT $PPID\nwhile :; do sleep 0.01; done\n");
+  try {
+    spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    ADD_FAILURE() << "the menu went on after the signal";
+  } catch (const testing::ProgramEnded& ended) {
+    EXPECT_EQ(ended.status, 128 + SIGQUIT);
+  }
+  EXPECT_EQ(tools.read("got"), "TERM");
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// DOSBox has a window of its own; the terminal stays the menu's, so a stop
+// is the menu's to act on (it gives the terminal back first), not one that
+// stops the menu where it stands. Run in a child process, which a fault
+// would leave stopped.
+TEST_F(SignalsWhileDosboxRuns, AStopIsLeftForTheMenuToActOn) {
+  stand_in("kill -TSTP $PPID\nexit 0\n");
+  pid_t menu = ::fork();
+  ASSERT_GE(menu, 0);
+  if (menu == 0) {
+    spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    ::_exit(take_stop() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(menu, &status, WUNTRACED), menu);
+  if (WIFSTOPPED(status)) {
+    ::kill(menu, SIGKILL);
+    ::waitpid(menu, nullptr, 0);
+    FAIL() << "the menu stopped with the terminal in its own modes";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the stop was not recorded";
 }
 
 }  // namespace
