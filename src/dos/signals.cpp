@@ -69,17 +69,13 @@ void wake_the_loop() {
   errno = saved_errno;
 }
 
-// A program that has the terminal gets the menu's own signal; DOSBox,
-// beside the menu, is always asked to end with SIGTERM (SIGQUIT would make
-// it dump core).
+// A program that has the terminal gets the menu's own signal. DOSBox,
+// beside the menu, is ended by the menu's wait for it (SIGTERM to its
+// group, whatever the menu's own signal was: SIGQUIT would have it dump
+// core).
 void pass_on(int signal_number) {
   pid_t child = running_process.load();
-  if (child <= 0) return;
-  switch (current_holder()) {
-    case TerminalHolder::program: ::kill(child, signal_number); break;
-    case TerminalHolder::menu_beside_program: ::kill(child, SIGTERM); break;
-    case TerminalHolder::menu: break;
-  }
+  if (child > 0 && current_holder() == TerminalHolder::program) ::kill(child, signal_number);
 }
 
 // ---- The handlers ----

@@ -15,12 +15,14 @@
 //                        menu ends after it; a stop stops the menu along
 //                        with it, leaving the terminal as the program has
 //                        it.
-//   menu_beside_program  DOSBox runs in a window of its own while the
-//                        menu keeps the terminal, its modes and its screen.
-//                        An ending signal asks DOSBox to end with SIGTERM,
-//                        whatever the menu's own signal was, and the menu
-//                        ends after it; a stop gives the terminal back
-//                        before the menu stops.
+//   menu_beside_program  DOSBox runs in a window and a process group of
+//                        its own while the menu keeps the terminal, its
+//                        modes and its screen. An ending signal ends the
+//                        menu's wait for DOSBox (Clock::wait_for), which
+//                        then ends DOSBox and removes its files before the
+//                        menu ends; a stop gives the terminal back and
+//                        stops DOSBox's group with the menu, a continue
+//                        goes on with both and draws the screen again.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -44,9 +46,9 @@ TerminalHolder terminal_holder();
 // For its lifetime, `process` runs and `holder` (program or
 // menu_beside_program) has the terminal; afterwards the menu has it again.
 // With menu_beside_program, `process` leads a process group of its own.
-// Made as soon as the process exists, while the ending signals are held
-// (EndingSignalsHeld): an ending signal that came before is passed on to
-// the program as if it came now.
+// For a program, made as soon as the process exists, while the ending
+// signals are held (EndingSignalsHeld): an ending signal that came before
+// is passed on to it as if it came now.
 class ProgramRun {
  public:
   ProgramRun(pid_t process, TerminalHolder holder);

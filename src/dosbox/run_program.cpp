@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "dos/child_process.h"
 #include "screen/console.h"
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
+#include "dosbox/dosbox_process.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "screen/platform.h"
@@ -40,6 +42,15 @@ std::optional<std::string> along_path(std::string_view name) {
   }
 }
 
+// DOSBox starts in the run's directory: a relative path is made absolute
+// first.
+std::optional<std::string> absolute(std::optional<std::string> path) {
+  if (!path || path->front() == '/') return path;
+  std::optional<std::string> here = zk::getcwd();
+  if (!here) return std::nullopt;
+  return *here + "/" + *path;
+}
+
 bool is_set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -47,7 +58,8 @@ bool is_set(const char* name) {
 
 // DOSBox gets no input from the terminal and writes nothing to it: the
 // menu's screen and the terminal's modes stay as they are, and its banner
-// and messages go to the log.
+// and messages go to the log. It stands in the run's directory, so that
+// whatever it leaves in its working directory goes with the run.
 void run_dosbox(const std::string& dosbox, const DosboxSession& session,
                 const DosboxSettings& settings) {
   int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -57,11 +69,11 @@ void run_dosbox(const std::string& dosbox, const DosboxSession& session,
   setup.standard_input = nothing;
   setup.standard_output = log >= 0 ? log : nothing;
   setup.standard_error = setup.standard_output;
-  setup.holder = TerminalHolder::menu_beside_program;
+  setup.working_directory = session.root();
   std::vector<std::string> argv{dosbox};
   std::vector<std::string> arguments = session.dosbox_arguments(settings);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  run_child(dosbox, argv, setup);
+  if (std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup)) process->wait();
   if (log >= 0) ::close(log);
   ::close(nothing);
 }
@@ -125,8 +137,8 @@ DosboxSettings settings_for(const std::string& game_directory) {
 std::optional<std::string> find_dosbox() {
   const char* chosen = std::getenv("ZKMENU_DOSBOX");
   std::string name = chosen != nullptr && *chosen != '\0' ? chosen : "dosbox";
-  if (name.find('/') == std::string::npos) return along_path(name);
-  if (is_executable_file(name)) return name;
+  if (name.find('/') == std::string::npos) return absolute(along_path(name));
+  if (is_executable_file(name)) return absolute(name);
   return std::nullopt;
 }
 

@@ -33,16 +33,17 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args);
 // DOSBox is missing or there is no display for its window, a message says
 // so for 3 seconds first. A text screen the program left goes into the
 // screen model. The menu keeps the terminal meanwhile (the signal owner's
-// menu_beside_program); a signal that ends the menu while DOSBox runs asks
-// DOSBox to end with SIGTERM, and the menu ends once everything is cleaned
-// up.
+// menu_beside_program) and waits for DOSBox through the platform's wait
+// (DosboxProcess): a stop stops DOSBox with the menu; a signal that ends
+// the menu ends DOSBox's group (SIGTERM, SIGKILL after 3 seconds), and the
+// menu ends once everything is cleaned up.
 int run_dos_program(std::string_view program, std::string_view tail);
 
 // ---- Pieces of the run, for its tests ------------------------------------
 
 // The DOSBox to run: ZKMENU_DOSBOX when it is set (a path, or a name looked
-// up along the PATH), else "dosbox" along the PATH; nullopt when that is not
-// an executable file.
+// up along the PATH), else "dosbox" along the PATH, as an absolute path;
+// nullopt when that is not an executable file.
 std::optional<std::string> find_dosbox();
 
 // The settings files for a run in `game_directory`: the user's own where

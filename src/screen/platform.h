@@ -37,11 +37,20 @@ class KeySource {
   virtual bool interactive() const = 0;
 };
 
-// Whole-second waits; tests record them instead of waiting.
+// The platform's waits; tests record them instead of waiting.
 class Clock {
  public:
   virtual ~Clock() = default;
+  // A pause in whole seconds, for the user to read what the screen says.
   virtual void sleep_seconds(unsigned seconds) = 0;
+  // Waits until `descriptor` is readable (true), or until `timeout_ms` has
+  // passed (false; nullopt waits for as long as it takes): the menu's wait
+  // for a program that runs beside it (DOSBox's end). Meanwhile the
+  // terminal acts on signals: a resize is drawn, a stop gives the terminal
+  // back and a continue takes it again. A signal that ends the menu ends
+  // the wait at once (false), once for each such signal, so that the
+  // program can be ended and its files removed first.
+  virtual bool wait_for(int descriptor, std::optional<int> timeout_ms) = 0;
 };
 
 struct Platform {

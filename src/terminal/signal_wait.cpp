@@ -35,11 +35,17 @@ void stop_for_job_control(TerminalDisplay& display) {
   display.resume();
 }
 
-void act_on_signals(TerminalDisplay& display) {
-  if (ending_signal() != 0 && terminal_holder() == TerminalHolder::menu) end_after_signal(take_ending_signal());
+// True when the wait must end: a signal that ends the menu came while a
+// program runs beside it, which is ended first.
+bool act_on_signals(TerminalDisplay& display) {
+  if (ending_signal() != 0) {
+    if (terminal_holder() != TerminalHolder::menu_beside_program) end_after_signal(take_ending_signal());
+    if (take_new_ending_signal()) return true;
+  }
   if (take_stop()) stop_for_job_control(display);
   if (take_continue()) display.resume();
   if (take_resize()) display.follow_window_size();
+  return false;
 }
 
 int milliseconds_until(Instant deadline) {
@@ -47,13 +53,13 @@ int milliseconds_until(Instant deadline) {
   return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
-}  // namespace
+enum class WhenHeld { hold, go_on };
 
-bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
+bool wait(int fd, std::optional<Instant> deadline, TerminalDisplay& display, WhenHeld when_held) {
   for (;;) {
-    act_on_signals(display);
+    if (act_on_signals(display)) return false;
     // Held: only a signal (a resize) can let the program go on.
-    bool held = display.holding();
+    bool held = when_held == WhenHeld::hold && display.holding();
     int timeout = deadline && !held ? milliseconds_until(*deadline) : -1;
     if (deadline && !held && timeout == 0) return false;
     std::array<pollfd, 2> watched{{{signal_wake_descriptor(), POLLIN, 0}, {fd, POLLIN, 0}}};
@@ -65,9 +71,19 @@ bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& di
     }
     if (ready <= 0) continue;
     if (watched[0].revents != 0) drain_signal_wakes();
-    act_on_signals(display);
+    if (act_on_signals(display)) return false;
     if (count == 2 && watched[1].revents != 0) return true;
   }
+}
+
+}  // namespace
+
+bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
+  return wait(fd, deadline, display, WhenHeld::hold);
+}
+
+bool wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
+  return wait(fd, deadline, display, WhenHeld::go_on);
 }
 
 }  // namespace zk::terminal

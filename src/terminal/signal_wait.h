@@ -20,4 +20,10 @@ using Instant = std::chrono::steady_clock::time_point;
 // the wait but its end.
 bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& display);
 
+// The wait for a program that runs beside the menu (Clock::wait_for): as
+// wait_for_input, but a window too small holds nothing here (the menu is
+// held at its next wait instead), and a signal that ends the menu while a
+// program runs beside it ends the wait (false), once for each signal.
+bool wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display);
+
 }  // namespace zk::terminal

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -186,17 +188,48 @@ TEST_F(DosProgramsE2E, SaysWhenThereIsNoDisplay) {
 // its screen. A signal that ends the menu then: DOSBox is ended, its
 // temporary directory removed, the terminal restored, and the menu ends as
 // for that signal.
+// With SIGQUIT too: DOSBox is asked to end with SIGTERM, never with the
+// menu's own signal, so no core dump lands anywhere, however large the
+// limit for them.
 struct EndingSignal {
   int number;
   const char* name;
   friend void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
 };
 
+// Core dumps allowed for the programs started meanwhile.
+class CoreDumpsAllowed {
+ public:
+  CoreDumpsAllowed() {
+    ::getrlimit(RLIMIT_CORE, &before_);
+    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_CORE, &unlimited) != 0) {
+      rlimit up_to_hard{before_.rlim_max, before_.rlim_max};
+      ::setrlimit(RLIMIT_CORE, &up_to_hard);
+    }
+  }
+  ~CoreDumpsAllowed() { ::setrlimit(RLIMIT_CORE, &before_); }
+  CoreDumpsAllowed(const CoreDumpsAllowed&) = delete;
+  CoreDumpsAllowed& operator=(const CoreDumpsAllowed&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+std::vector<std::string> core_dumps(const fs::path& directory) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().filename().string().rfind("core", 0) == 0) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
 class DosboxEndingSignal : public DosboxE2E, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   install("HANG.EXE", "zandorik.exe");
   game.write("zkmenu.cfg", fewest_options);
+  CoreDumpsAllowed cores;
   Terminal term = start(headless());
 
   start_game(term, "forest");
@@ -220,13 +253,82 @@ TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + GetParam().number);
   EXPECT_TRUE(term.modes_restored());
   expect_nothing_left();
+  EXPECT_EQ(core_dumps(game.path()), std::vector<std::string>{});
+  EXPECT_EQ(core_dumps(dosbox.home().parent_path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, DosboxEndingSignal,
                          ::testing::Values(EndingSignal{SIGTERM, "Sigterm"},
                                            EndingSignal{SIGHUP, "Sighup"},
-                                           EndingSignal{SIGINT, "Sigint"}),
+                                           EndingSignal{SIGINT, "Sigint"},
+                                           EndingSignal{SIGQUIT, "Sigquit"}),
                          zk::testing::by_name<EndingSignal>);
+
+// A stop while DOSBox runs gives the terminal back to the shell and stops
+// DOSBox with the menu, as job control stops a whole job; a continue goes
+// on with both, the terminal raw again and the screen drawn whole.
+TEST_F(DosboxE2E, AStopAndContinueWhileDosboxRunsGiveTheTerminalBackAndTakeItAgain) {
+  install("HANG.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(headless());
+  start_game(term, "forest");
+  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
+                            dosbox_timeout));
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  ASSERT_EQ(running.size(), 1u);
+
+  term.send_signal(SIGTSTP);
+  ASSERT_TRUE(term.wait_for_stop());
+  term.pump();
+  EXPECT_TRUE(term.modes_restored()) << "the shell gets its terminal as it was";
+  EXPECT_GT(term.cursor_row(), 2) << "the shell's lines come below the screen\n" << term.dump();
+  EXPECT_TRUE(term.wait_for([&] { return dos_test::process_state(running.front()) == 'T'; }, "DOSBox stopped"));
+  term.feed("\033[2J\033[Hshell was here");
+
+  term.send_signal(SIGCONT);
+  ASSERT_TRUE(term.wait_for_text(30, 1, "Select a tile set"));
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_FALSE(term.find_text("shell was here")) << term.dump();
+  EXPECT_EQ(term.text_at(30, 2, 9), "-> forest");
+  EXPECT_EQ(term.modes().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
+  EXPECT_TRUE(term.wait_for([&] { return dos_test::process_state(running.front()) != 'T'; }, "DOSBox going on"));
+
+  term.send_signal(SIGTERM);
+  EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + SIGTERM);
+  expect_nothing_left();
+}
+
+// A DOSBox (here a stand-in that ZKMENU_DOSBOX names) that ignores SIGTERM
+// is killed after its grace of 3 seconds, together with what it started in
+// the background; the menu then ends as the signal asked.
+TEST_F(DosProgramsE2E, ADosboxThatIgnoresSigtermIsKilledWithItsGroup) {
+  install("TAIL.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  fs::path home = dosbox.home();
+  std::ofstream(home / "dosbox") << "#!/bin/sh\ntrap '' TERM\nsleep 1000 &\necho $! > " << (home / "background").string()
+                                 << "\n: > " << (home / "running").string() << "\nwhile :; do sleep 0.05; done\n";
+  fs::permissions(home / "dosbox", fs::perms::owner_all);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = (home / "dosbox").string();
+  Terminal term = start(options);
+
+  start_game(term, "forest");
+  ASSERT_TRUE(term.wait_for([&] { return fs::exists(home / "running") && fs::file_size(home / "background") > 0; },
+                            "the stand-in running"));
+  std::ifstream pid_file(home / "background");
+  pid_t background = 0;
+  pid_file >> background;
+  ASSERT_GT(background, 0);
+  auto signalled = std::chrono::steady_clock::now();
+  term.send_signal(SIGTERM);
+  EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + SIGTERM);
+  auto waited = std::chrono::steady_clock::now() - signalled;
+  EXPECT_GE(waited, 2900ms) << "SIGKILL came before the grace was over";
+  EXPECT_LT(waited, 10000ms);
+  EXPECT_TRUE(term.modes_restored());
+  EXPECT_TRUE(term.wait_for([&] { return dos_test::process_has_ended(background); }, "the background job ended"));
+  EXPECT_TRUE(dosbox.leftover_directories().empty());
+}
 
 }  // namespace
 }  // namespace zk::e2e

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "headless_dosbox.h"
 #include "dos/child_process.h"
 #include "dos/dos.h"
+#include "dosbox/dosbox_process.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/run_program.h"
@@ -43,7 +45,11 @@ bool run_quietly(const HeadlessDosbox& dosbox, const DosboxSession& session, con
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   DosboxTimeLimit limit(dosbox, run_limit);
-  run_child(*program, argv, ChildSetup{nothing, nothing, nothing, {}});
+  ChildSetup setup;
+  setup.standard_input = setup.standard_output = setup.standard_error = nothing;
+  std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
+  EXPECT_TRUE(process) << std::strerror(errno);
+  if (process) process->wait();
   ::close(nothing);
   EXPECT_FALSE(limit.expired());
   return true;

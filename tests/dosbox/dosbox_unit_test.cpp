@@ -3,6 +3,7 @@
 // exchange, the temporary directory, and the messages when DOSBox cannot
 // run.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,17 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "dos/child_process.h"
 #include "dos/dos.h"
 #include "dos/signals.h"
+#include "dosbox/dosbox_process.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/run_program.h"
 #include "dosbox/zkstart_com.h"
+#include "headless_dosbox.h"
 #include "scoped_environment.h"
 #include "support/case_names.h"
 #include "support/dos_program.h"
@@ -489,6 +494,7 @@ TEST_F(SignalsWhileDosboxRuns, AnEndingSignalReachesDosboxAsSigterm) {
   stand_in("trap 'printf TERM > " + got + "; exit 0' TERM\n"
            "trap 'printf QUIT > " + got + "; exit 0' QUIT\n"
            "kill -QUIT $PPID\nwhile :; do sleep 0.01; done\n");
+  fake.clock.timeouts_pass_at_once = false;  // the stand-in ends within its grace
   try {
     spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
     ADD_FAILURE() << "the menu went on after the signal";
@@ -521,6 +527,119 @@ TEST_F(SignalsWhileDosboxRuns, AStopIsLeftForTheMenuToActOn) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the stop was not recorded";
+}
+
+// ---- The DOSBox process ---------------------------------------------------------------
+
+// A DOSBox stand-in: a shell running `script`, whose standard output is a
+// pipe the test reads its first line from (a pid it started, say).
+class DosboxProcessTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DosboxProcess> start(const std::string& script) {
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ChildSetup setup;
+    setup.standard_output = out[1];
+    std::unique_ptr<DosboxProcess> process = DosboxProcess::start({"/bin/sh", "-c", script}, setup);
+    ::close(out[1]);
+    output_ = out[0];
+    return process;
+  }
+  ~DosboxProcessTest() override {
+    if (output_ >= 0) ::close(output_);
+  }
+  // The next line the stand-in wrote.
+  std::string line() {
+    std::string text;
+    char c = 0;
+    while (::read(output_, &c, 1) == 1 && c != '\n') text += c;
+    return text;
+  }
+
+  testing::FakePlatform fake;
+  int output_ = -1;
+};
+
+TEST_F(DosboxProcessTest, RunsInAProcessGroupOfItsOwn) {
+  std::unique_ptr<DosboxProcess> dosbox = start("echo $$; exec sleep 1000");
+  ASSERT_TRUE(dosbox);
+  EXPECT_EQ(line(), std::to_string(dosbox->group()));
+  EXPECT_EQ(::getpgid(dosbox->group()), dosbox->group());
+  EXPECT_NE(::getpgid(dosbox->group()), ::getpgrp());
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu_beside_program);
+  dosbox->end();
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
+}
+
+// What a wrapper leaves running in the background goes with DOSBox's end.
+TEST_F(DosboxProcessTest, WaitGivesHowItEndedAndEndsWhatItLeftInItsGroup) {
+  std::unique_ptr<DosboxProcess> dosbox = start("sleep 1000 & echo $!; exit 3");
+  ASSERT_TRUE(dosbox);
+  pid_t left_behind = std::stoi(line());
+  EXPECT_EQ(ending_of(dosbox->wait()), 3);
+  EXPECT_EQ(fake.clock.descriptor_waits, (std::vector<std::optional<int>>{std::nullopt}));
+  for (int tries = 0; tries < 1000 && !dos_test::process_has_ended(left_behind); ++tries) ::usleep(1000);
+  EXPECT_TRUE(dos_test::process_has_ended(left_behind));
+}
+
+// SIGTERM to the whole group; after the grace (which the fake clock lets
+// pass at once) SIGKILL, also for what a wrapper started in the background.
+TEST_F(DosboxProcessTest, AGroupThatIgnoresSigtermIsKilledAfterTheGrace) {
+  std::unique_ptr<DosboxProcess> dosbox = start("trap '' TERM; sleep 1000 & echo $!; wait");
+  ASSERT_TRUE(dosbox);
+  pid_t left_behind = std::stoi(line());
+  dosbox->end();
+  ASSERT_TRUE(dosbox->status());
+  EXPECT_TRUE(WIFSIGNALED(*dosbox->status()) && WTERMSIG(*dosbox->status()) == SIGKILL);
+  EXPECT_EQ(fake.clock.descriptor_waits, (std::vector<std::optional<int>>{DosboxProcess::grace_ms}));
+  for (int tries = 0; tries < 1000 && !dos_test::process_has_ended(left_behind); ++tries) ::usleep(1000);
+  EXPECT_TRUE(dos_test::process_has_ended(left_behind));
+}
+
+// A stopped DOSBox (the menu was stopped with it) hears SIGTERM too.
+TEST_F(DosboxProcessTest, AStoppedGroupIsContinuedToHearSigterm) {
+  fake.clock.timeouts_pass_at_once = false;
+  std::unique_ptr<DosboxProcess> dosbox = start("trap 'exit 5' TERM; echo ready; while :; do sleep 0.01; done");
+  ASSERT_TRUE(dosbox);
+  ASSERT_EQ(line(), "ready");
+  ASSERT_EQ(::kill(-dosbox->group(), SIGSTOP), 0);
+  dosbox->end();
+  ASSERT_TRUE(dosbox->status());
+  EXPECT_EQ(ending_of(*dosbox->status()), 5);
+}
+
+// The parent-death signal: a menu that dies (kill -9, a crash) takes
+// DOSBox with it. The menu here is a child process that starts the
+// stand-in and dies at once.
+TEST_F(DosboxProcessTest, EndsWhenTheMenuDies) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t menu = ::fork();
+  ASSERT_GE(menu, 0);
+  if (menu == 0) {
+    ::close(out[0]);
+    std::unique_ptr<DosboxProcess> dosbox = DosboxProcess::start({"/bin/sh", "-c", "exec sleep 1000"}, {});
+    if (dosbox) {
+      std::string pid = std::to_string(dosbox->group()) + "\n";
+      if (::write(out[1], pid.data(), pid.size()) > 0) ::kill(::getpid(), SIGKILL);
+    }
+    ::_exit(1);
+  }
+  ::close(out[1]);
+  output_ = out[0];
+  pid_t stand_in = std::stoi(line());
+  int status = 0;
+  ASSERT_EQ(::waitpid(menu, &status, 0), menu);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  for (int tries = 0; tries < 1000 && !dos_test::process_has_ended(stand_in); ++tries) ::usleep(1000);
+  EXPECT_TRUE(dos_test::process_has_ended(stand_in));
+}
+
+TEST_F(DosboxProcessTest, ThatCannotStartSaysWhy) {
+  errno = 0;
+  EXPECT_FALSE(DosboxProcess::start({"/nonexistent/dosbox"}, {}));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
 }
 
 }  // namespace

@@ -48,6 +48,22 @@ inline std::vector<TailRecord> tail_records(const std::string& log) {
   return records;
 }
 
+// A process's state letter as /proc shows it ('T' stopped, 'Z' a zombie);
+// 0 when the process is gone.
+inline char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  std::size_t after_name = line.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= line.size() ? 0 : line[after_name + 2];
+}
+
+// Gone, or a zombie nobody has reaped yet: it runs no more.
+inline bool process_has_ended(pid_t pid) {
+  char state = process_state(pid);
+  return state == 0 || state == 'Z';
+}
+
 // DOSBox along the PATH, as zkmenu looks for it.
 inline bool dosbox_installed() {
   const char* path = std::getenv("PATH");
