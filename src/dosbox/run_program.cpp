@@ -13,6 +13,7 @@
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
 #include "dosbox/dosbox_process.h"
+#include "dosbox/mz_header.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "screen/platform.h"
@@ -95,16 +96,17 @@ std::optional<DosReport> run_in_session(const std::string& dosbox, std::string_v
 ProgramFormat program_format(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return ProgramFormat::unloadable;
-  unsigned char start[4] = {};
+  char start[mz_header_fields] = {};
   ssize_t count = ::read(descriptor, start, sizeof start);
+  struct stat status {};
+  bool sized = ::fstat(descriptor, &status) == 0;
   ::close(descriptor);
-  if (count >= 2 && ((start[0] == 'M' && start[1] == 'Z') || (start[0] == 'Z' && start[1] == 'M'))) {
-    return ProgramFormat::dos;
+  std::string_view first(start, count > 0 ? static_cast<std::size_t>(count) : 0);
+  if (has_mz_mark(first)) {
+    bool loadable = sized && is_loadable_mz(first, static_cast<std::uint64_t>(status.st_size));
+    return loadable ? ProgramFormat::dos : ProgramFormat::unloadable;
   }
-  if (count >= 2 && start[0] == '#' && start[1] == '!') return ProgramFormat::native;
-  if (count == 4 && start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F') {
-    return ProgramFormat::native;
-  }
+  if (first.starts_with("#!") || first.starts_with("\x7F" "ELF")) return ProgramFormat::native;
   return ProgramFormat::unloadable;
 }
 

@@ -12,12 +12,13 @@
 namespace zk::dos_detail {
 
 enum class ProgramFormat {
-  dos,         // an MZ (or ZM) executable: started through DOSBox
+  dos,         // an MZ (or ZM) executable DOS can load: started through DOSBox
   native,      // an ELF file or a "#!" script: started by Linux
-  unloadable,  // anything else: DOS could not load it either
+  unloadable,  // anything else, an MZ file whose header does not fit it included
 };
 
-// By the file's first bytes; a file that cannot be read is unloadable.
+// By the file's first bytes, and for an MZ file its header checked against
+// the file (mz_header.h); a file that cannot be read is unloadable.
 ProgramFormat program_format(const std::string& path);
 
 // The command tail DOS gives a program started with these spawnl arguments
