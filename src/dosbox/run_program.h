@@ -31,9 +31,10 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args);
 // through DOSBox with `tail` byte for byte, waits for its end and returns
 // spawnl's value: DOS's kind of ending in the high byte and the exit code
 // in the low byte, or -1 when DOSBox or the program could not run. When
-// DOSBox is missing or there is no display for its window, a message says
-// so for 3 seconds first. A text screen the program left goes into the
-// screen model. The menu keeps the terminal meanwhile (the signal owner's
+// DOSBox is missing, there is no display for its window, no run can be
+// made (no room for drive C: or the run's directory) or DOSBox ended
+// before the program did, a message says so on row 25 for 3 seconds. A
+// text screen the program left goes into the screen model. The menu keeps the terminal meanwhile (the signal owner's
 // menu_beside_program) and waits for DOSBox through the platform's wait
 // (DosboxProcess): a stop stops DOSBox with the menu; a signal that ends
 // the menu ends DOSBox's group (SIGTERM, SIGKILL after 3 seconds), and the
@@ -47,8 +48,19 @@ int run_dos_program(std::string_view program, std::string_view tail);
 // nullopt when that is not an executable file.
 std::optional<std::string> find_dosbox();
 
+// The user's settings files in ~/.dosbox, newest first: DOSBox 0.74-3
+// reads only the first, and writes it when it is missing; an older one is
+// the user's own all the same.
+inline constexpr const char* user_settings_names[] = {"dosbox-0.74-3.conf", "dosbox-0.74-2.conf",
+                                                      "dosbox-0.74.conf", "dosbox-0.73.conf",
+                                                      "dosbox-0.72.conf"};
+
+// The user's settings file: the first of user_settings_names in ~/.dosbox
+// that exists; nullopt when there is none (nothing is made).
+std::optional<std::string> user_settings_file();
+
 // The settings files for a run in `game_directory`: the user's own where
-// ~/.dosbox exists, and the game directory's dosbox.conf (in any case) when
+// there is one, and the game directory's dosbox.conf (in any case) when
 // there is one.
 DosboxSettings settings_for(const std::string& game_directory);
 

@@ -326,8 +326,81 @@ TEST_F(DosProgramsE2E, ADosboxThatIgnoresSigtermIsKilledWithItsGroup) {
   EXPECT_GE(waited, 2900ms) << "SIGKILL came before the grace was over";
   EXPECT_LT(waited, 10000ms);
   EXPECT_TRUE(term.modes_restored());
-  EXPECT_TRUE(term.wait_for([&] { return dos_test::process_has_ended(background); }, "the background job ended"));
+  EXPECT_TRUE(dos_test::process_ends(background)) << "the background job lives on";
   EXPECT_TRUE(dosbox.leftover_directories().empty());
+}
+
+// The menu killed while DOSBox runs (kill -9, a crash): DOSBox ends with it
+// (the parent-death signal), and the next menu's DOS run removes the
+// directory the dead one left, whose lock nobody holds any more.
+TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
+  install("HANG.EXE", "zandorik.exe");
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  {
+    Terminal term = start(headless());
+    start_game(term, "forest");
+    ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
+                              dosbox_timeout));
+    std::vector<pid_t> running = dosbox.dosbox_processes();
+    ASSERT_EQ(running.size(), 1u);
+    term.send_signal(SIGKILL);
+    EXPECT_EQ(term.wait_exit(), 128 + SIGKILL);
+    EXPECT_TRUE(dos_test::process_ends(running.front())) << "DOSBox outlived the menu";
+  }
+  EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
+
+  Terminal term = start(headless());
+  term.send("3");
+  leave(term);
+  EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
+  expect_nothing_left();
+}
+
+// A TMPDIR too long for DOSBox's MOUNT (and one that is missing, or full)
+// gives way to /tmp: the program runs all the same, and its directory
+// there goes with the run.
+TEST_F(DosboxE2E, ATmpdirDosboxCannotUseGivesWayToTmp) {
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  fs::path long_tmpdir = dosbox.home();
+  while (long_tmpdir.string().size() < 623) long_tmpdir /= std::string(60, 'd');
+  fs::create_directories(long_tmpdir);
+  Options options = headless();
+  options.env["TMPDIR"] = long_tmpdir.string();
+  Terminal term = start(options);
+  term.send("3");
+  leave(term);
+  EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
+  EXPECT_TRUE(fs::is_empty(long_tmpdir));
+  // No directory of this run stays in /tmp: theirs link to drives in our HOME.
+  for (const fs::directory_entry& entry : fs::directory_iterator("/tmp")) {
+    if (entry.path().filename().string().rfind("zkmenu-dos-", 0) != 0) continue;
+    std::error_code error;
+    fs::path drive = fs::read_symlink(entry.path() / "c", error);
+    EXPECT_NE(drive.string().rfind(dosbox.home().string(), 0), 0u) << entry.path() << " was left behind";
+  }
+}
+
+// When no run can be made, row 25 says why in Light Red for three seconds,
+// and the menu goes on as for a program that could not be started.
+TEST_F(DosProgramsE2E, SaysWhyNoRunCanBeMade) {
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  std::ofstream(dosbox.home() / "data") << "a file where the data home would be";
+  Options options = headless();
+  options.env["XDG_DATA_HOME"] = (dosbox.home() / "data").string();
+  options.env["ZKMENU_DOSBOX"] = "/bin/true";  // never started
+  Terminal term = start(options);
+
+  term.send("3");
+  const std::string message = "Cannot run vindrel.exe in DOSBox: ~/data: Not a directory";
+  ASSERT_TRUE(term.wait_for_text(1, 25, message));
+  EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
+  EXPECT_EQ(term.text_at(20, 17, 15), "X - Exit to DOS");
+  ASSERT_TRUE(term.wait_for_text_gone(1, 25, message));
+  leave(term);
+  expect_nothing_left();
 }
 
 }  // namespace
