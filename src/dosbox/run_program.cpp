@@ -113,9 +113,12 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
       open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem);
   if (!session) return {std::nullopt, cannot_run(program, problem.path, problem.error)};
   present_screen();
-  if (!run_dosbox(dosbox, *session, settings_for(*game_directory))) {
-    return {std::nullopt, cannot_run(program, dosbox, errno)};
-  }
+  bool ran = run_dosbox(dosbox, *session, settings_for(*game_directory));
+  int error = errno;
+  // As after any program: whatever DOSBox, or a wrapper of it, did to the
+  // terminal is undone, and what was typed into it meanwhile dropped.
+  if (Display* display = platform().display) display->take_back();
+  if (!ran) return {std::nullopt, cannot_run(program, dosbox, error)};
   std::optional<std::string> log = keep_log(session->log_path());
   DosRun run{session->report(0), std::nullopt};
   // Ended by the menu for a signal, it ends the menu too: nothing to say.

@@ -403,5 +403,41 @@ TEST_F(DosProgramsE2E, SaysWhyNoRunCanBeMade) {
   expect_nothing_left();
 }
 
+// Keys typed into the terminal while DOSBox has its window (where no window
+// manager gave that window the focus) were meant for the program: they do
+// not dismiss "Press any key to continue..." afterwards. And a DOSBox
+// wrapper that writes to the terminal and sets its modes leaves nothing
+// behind: the terminal is raw again with every mode put back and the
+// whole screen drawn anew, as after any program.
+TEST_F(DosboxE2E, AfterARunTheTerminalIsPutBackAndKeysTypedMeanwhileAreDropped) {
+  install("WAITGO.EXE", "kalvimo.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  fs::path wrapper = dosbox.home() / "dosbox-wrapper";
+  std::ofstream(wrapper) << "#!/bin/sh\nprintf 'wrapper was here\\033[?1049h' > /dev/tty\nstty sane < /dev/tty\n"
+                            "exec dosbox \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = wrapper.string();
+  Terminal term = start(options);
+
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  term.send("STATS\r");
+  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the generator running inside DOSBox",
+                            dosbox_timeout));
+  term.send("ab");
+  game.write("GO", "");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Press any key to continue...", dosbox_timeout)) << term.dump();
+  ASSERT_TRUE(term.wait_for_quiet(500ms));
+  EXPECT_TRUE(term.find_text("Press any key to continue...")) << "dismissed by a key typed during the run\n"
+                                                              << term.dump();
+  EXPECT_FALSE(term.find_text("wrapper was here")) << term.dump();
+  EXPECT_FALSE(term.alternate_screen());
+  EXPECT_EQ(term.modes().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+}
+
 }  // namespace
 }  // namespace zk::e2e

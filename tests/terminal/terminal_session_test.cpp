@@ -353,11 +353,11 @@ TEST(TerminalSession, HandOverGivesTheShellModesAndTakeBackRepaintsAtTheNextClea
 // DOSBox runs in a window of its own and the terminal stays the menu's:
 // a stop then gives the terminal back in the shell's modes, and a continue
 // takes it again, raw, with the screen drawn whole. The DOSBox here is a
-// stand-in that stops the menu and ends.
+// stand-in that stops the menu and runs on until the menu ends it.
 TEST(TerminalSession, AStopWhileDosboxRunsGivesTheTerminalBackAndTakesItAgain) {
   testing::TemporaryDirectory game;  // the current directory, the program's too
   game.write("zandorik.exe", testing::smallest_dos_program());
-  game.write("dosbox", "#!/bin/sh\nkill -TSTP $PPID\nexit 0\n");
+  game.write("dosbox", "#!/bin/sh\nkill -TSTP $PPID\nwhile :; do sleep 0.01; done\n");
   ::chmod((game.path() / "dosbox").c_str(), 0755);
   const std::string directory = game.path().string();
   PseudoTerminal pty([&directory](int) {
@@ -378,8 +378,9 @@ TEST(TerminalSession, AStopWhileDosboxRunsGivesTheTerminalBackAndTakesItAgain) {
   pty.send_signal(SIGCONT);
   ASSERT_TRUE(pty.wait_for("menu screen", before_continue)) << "drawn whole again";
   EXPECT_EQ(pty.modes_now().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
-  pty.type("q");
-  EXPECT_EQ(pty.finish(), 0);
+  pty.send_signal(SIGTERM);
+  EXPECT_EQ(pty.finish(), 128 + SIGTERM);
+  EXPECT_TRUE(same_modes(pty.modes_now(), pty.modes_before()));
 }
 
 }  // namespace
