@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "dos/dos_detail.h"
+#include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
 namespace zk::dos_detail {
@@ -202,6 +203,16 @@ bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail
   return true;
 }
 
+bool DosboxSession::add_link_settings(int port) {
+  if (!ready()) return false;
+  if (!write_whole_file(root_ + "/link.conf", link_settings(port))) {
+    error_ = errno;
+    return false;
+  }
+  link_settings_ = true;
+  return true;
+}
+
 std::optional<DosReport> DosboxSession::report(std::size_t index) const {
   if (!ready() || index >= most_requests) return std::nullopt;
   std::string drive_d = root_ + "/d";
@@ -217,6 +228,7 @@ std::vector<std::string> DosboxSession::dosbox_arguments(const DosboxSettings& s
   if (settings.user_settings) arguments.insert(arguments.end(), {"-conf", *settings.user_settings});
   arguments.insert(arguments.end(), {"-conf", root_ + "/zkmenu.conf"});
   if (settings.game_settings) arguments.insert(arguments.end(), {"-conf", *settings.game_settings});
+  if (link_settings_) arguments.insert(arguments.end(), {"-conf", root_ + "/link.conf"});
   // No autoexec of the user's or the game's: it would run before ours.
   // @ECHO OFF, >NUL and CLS keep DOSBox's own lines out of the program's
   // window and out of the screen the start program saves.

@@ -11,6 +11,10 @@
 //                       and its reports
 //   <root>/zkmenu.conf  DOSBox settings of ours (none that override the
 //                       user's)
+//   <root>/link.conf    COM1 connected to the live link (link_listener.h),
+//                       read after the user's and the game's settings so
+//                       that it holds: COM1 is the menu's while a program
+//                       runs
 //   <root>/dosbox.log   what DOSBox writes to its standard output and error
 //   <root>/zkmenu.lock  locked by the menu for as long as the run lasts: a
 //                       later menu that finds it unlocked removes the
@@ -68,6 +72,9 @@ class DosboxSession {
   // (at most 10). False, with error() saying why, when it cannot be
   // written.
   bool add_request(std::string_view dos_path, std::string_view tail);
+  // COM1 goes to the live link's listener on `port`. False, with error()
+  // saying why, when the settings cannot be written.
+  bool add_link_settings(int port);
   // The report of request `index` (0 first); nullopt when the start program
   // left none, or none whole.
   std::optional<DosReport> report(std::size_t index) const;
@@ -83,6 +90,7 @@ class DosboxSession {
   int error_ = 0;
   int lock_ = -1;
   std::size_t requests_ = 0;
+  bool link_settings_ = false;
 };
 
 // Where a run's directory may be made, in the order to try: TMPDIR where

@@ -11,13 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dosbox/link_listener.h"
+#include "dosbox/session.h"
+#include "support/fake_platform.h"
 
 namespace zk::dos_detail {
 namespace {
@@ -121,6 +125,25 @@ TEST(LinkSettings, ConnectCom1ToTheListenerOnLoopbackOnly) {
   EXPECT_NE(settings.find("[serial]\nserial1=nullmodem server:127.0.0.1 port:40123 transparent:1\n"),
             std::string::npos)
       << settings;
+}
+
+// Read after the user's settings and the game's, so that they cannot take
+// COM1 from the link.
+TEST(LinkSettings, ComeLastOfAllSettingsFiles) {
+  testing::TemporaryDirectory drive;
+  testing::TemporaryDirectory base;
+  DosboxSession session(base.path().string(), drive.path().string());
+  ASSERT_TRUE(session.add_link_settings(40123));
+  std::vector<std::string> arguments = session.dosbox_arguments({"/home/u/.dosbox/dosbox-0.74.conf", "/g/DOSBOX.CONF"});
+  std::vector<std::string> settings;
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "-conf") settings.push_back(arguments[i + 1]);
+  }
+  ASSERT_EQ(settings.size(), 4u);
+  EXPECT_EQ(settings.back(), session.root() + "/link.conf");
+  std::ifstream file(settings.back());
+  std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, link_settings(40123));
 }
 
 TEST(LinkListener, ListensOn127001AloneOnAPortOfItsOwn) {
