@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/screen.h"
+#include "dosbox/program_screen.h"
 
 namespace zk::dos_detail {
 
@@ -27,18 +27,6 @@ inline constexpr std::size_t request_size = 256;
 // with a zero byte after it in the next 128. A longer tail or path is cut
 // at its limit.
 std::string encode_request(std::string_view dos_path, std::string_view tail);
-
-// The PC's text screen as the program left it.
-struct ProgramScreen {
-  int video_mode = 0;
-  int columns = 0;
-  int rows = 0;
-  int cursor_column = 1;  // 1-based, as the console counts
-  int cursor_row = 1;
-  // Character and attribute byte of each cell, row by row, as in video
-  // memory.
-  std::array<std::uint8_t, screen_columns * screen_rows * 2> cells{};
-};
 
 enum class DosOutcome {
   ran = 0,           // the program ran and ended
@@ -62,14 +50,5 @@ std::optional<DosReport> decode_report(std::string_view bytes);
 // spawnl's value for the report: DOS's kind of ending in the high byte and
 // the exit code in the low byte, or -1 when the program did not run.
 int spawn_result(const std::optional<DosReport>& report);
-
-// Whether the program left the 80x25 text screen the model holds: a text
-// mode (0-3, 7) of 80 columns and 25 rows.
-bool is_model_text_screen(const ProgramScreen& screen);
-
-// Puts the program's screen into the model: every cell with its colours
-// (the blink bit set aside: the model's background is 0-7), and the cursor
-// where the program left it. The console's own colours stay.
-void restore_screen(Screen& model, const ProgramScreen& screen);
 
 }  // namespace zk::dos_detail
