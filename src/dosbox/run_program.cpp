@@ -157,9 +157,7 @@ int run_dos_program(std::string_view program, std::string_view tail) {
   }
   std::optional<DosReport> report = run_in_session(*dosbox, program, tail);
   end_if_signalled();
-  if (report && report->screen && is_model_text_screen(*report->screen)) {
-    restore_screen(platform().screen, *report->screen);
-  }
+  if (report && report->screen) show_program_screen(platform().screen, *report->screen);
   return spawn_result(report);
 }
 
