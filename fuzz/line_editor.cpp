@@ -67,8 +67,7 @@ void typed_lines(std::string_view keys) {
       return;
     }
     check(model.end != LineEnd::ctrl_c, "Ctrl-C ends the program");
-    bool gives_nothing = model.end != LineEnd::enter && model.line.empty();
-    check(line.has_value() == !gives_nothing, "a line comes back unless input ended on nothing");
+    check(line.has_value() == (model.end == LineEnd::enter), "a line comes back only by Enter");
     if (line) check(*line == model.line, "the line is what the keys made");
     check(zk::platform().screen.bells() - bells_before == model.bells, "one beep a key past room");
     if (checkable) check(same_glyphs(zk::platform().screen, expected), "the echo is the line's");
@@ -120,8 +119,8 @@ void redirected_lines(std::string_view input, bool utf8) {
     bool ended = end == std::string_view::npos || input[end] == '\x1a';
     std::string expected = utf8 ? model_utf8_line(raw) : model_plain_line(raw);
     std::optional<std::string> line = zk::gets();
-    if (ended && expected.empty()) {
-      check(!line.has_value(), "input ending on nothing gives no line");
+    if (ended) {
+      check(!line.has_value(), "a line that input's end cuts short is no line");
     } else {
       check(line.has_value(), "a line comes back");
       check_line_characters(*line);

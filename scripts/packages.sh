@@ -3,8 +3,11 @@
 
 # clang-14 and libclang-rt-14-dev: libFuzzer, for the fuzz targets in fuzz/;
 # nasm builds our DOS start program, and dosbox runs the game's DOS programs;
-# ncurses-term has the terminfo entries Debian's ncurses-base lacks.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox"
+# ncurses-term has the terminfo entries Debian's ncurses-base lacks; the
+# package tests make the Debian package with cpack, whose Debian generator
+# runs file on what it packs (to find programs linked to shared libraries),
+# and check it with lintian.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian"
 
 zk_ensure_packages() {
   local missing=""

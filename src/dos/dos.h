@@ -21,9 +21,11 @@ inline constexpr std::size_t dos_line_limit = 126;
 // (echo at the cursor, Backspace, Esc, Enter, Ctrl-Z, Ctrl-C), from
 // redirected input as it stands. No line end is kept. nullopt once input has
 // ended (Ctrl-Z was typed, or redirected input ran out): from then on every
-// call returns nullopt at once. Text typed before the end, on the line where
-// it came, is still returned as that last line; an empty one gives nullopt.
-// Ctrl-C ends the program (exit status 130).
+// call returns nullopt at once. A line is only what Enter (in redirected
+// input a line feed) ends: text that the end of input cuts short stays on
+// the screen, ended there as by Enter, and the call returns nullopt, so a
+// half-typed answer is never taken for a given one. Ctrl-C ends the program
+// (exit status 130).
 std::optional<std::string> gets();
 
 // ---- Scanning -------------------------------------------------------------
@@ -109,11 +111,23 @@ bool can_write_file(std::string_view dos_name);
 // beside it, are flushed to disk and renamed over the old one, so that an
 // interruption at any moment leaves the old file or the new one. That new
 // file has no name until the rename (on file systems without unnamed files,
-// a hidden one that a killed save leaves and the next save removes).
-// Otherwise the file itself is emptied, written and flushed. False when the
-// file may not be written or a step fails; after a replacement the old file
-// is then as it was, after a rewrite in place it may hold less than `bytes`.
+// a hidden one that a killed save leaves and the next start or save
+// removes). Otherwise the file itself is rewritten so that at every moment
+// it reads as the old text or the new one, perhaps followed by blanks: it
+// grows by blanks first where the new text is longer, takes the new text
+// padded with blanks to its length in one write, and is cut to the new text
+// last. Saves of one file take turns: each holds a lock on the file, and a
+// second save waits for the first. False when the file may not be written,
+// a step fails (the file then reads as before, or, when only the last cut
+// failed, as the new text with blanks after it), or another save held the
+// file far longer than a save takes.
 bool replace_file(std::string_view dos_name, std::string_view bytes);
+
+// Takes away the hidden files that saves of `dos_name` left beside it when
+// they were broken off (the program killed, on a file system without
+// unnamed files): only this user's, and only those that no save holds any
+// more, so that a save under way in another menu keeps its file.
+void remove_abandoned_save_files(std::string_view dos_name);
 
 // ---- Directory search -----------------------------------------------------
 

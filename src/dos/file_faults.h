@@ -20,4 +20,11 @@ BlockWriter set_block_writer(BlockWriter writer);
 // save removes it. Returns the setting before.
 bool set_unnamed_temporary_files(bool allowed);
 
+// Called each time a save finds its file locked by another save under way,
+// before it tries again; the real one waits a few milliseconds. Tests put
+// their own here to see the wait, or to end it (nullptr: the real wait
+// again). Returns the one before.
+using LockWait = void (*)();
+LockWait set_lock_wait(LockWait wait);
+
 }  // namespace zk

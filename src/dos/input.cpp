@@ -92,21 +92,20 @@ class LineEcho {
 
 void next_row(Screen& screen) { screen.write_text("\r\n"); }
 
-// Input has ended (Ctrl-Z, or no key can come): what was typed before it is
-// still a line, as the C library's gets gives a last line without a line end;
-// with nothing typed the read delivers nothing. Every later read delivers
-// nothing at once.
-std::optional<std::string> last_line(const std::string& line) {
+// Input has ended (Ctrl-Z, or no key can come). A line is what Enter ends:
+// text typed before the end stays on the screen but is delivered as no line,
+// so that no caller takes a half-typed answer for one the user gave. Every
+// later read delivers nothing at once.
+std::nullopt_t no_more_lines() {
   platform().lines_ended = true;
-  if (line.empty()) return std::nullopt;
-  return line;
+  return std::nullopt;
 }
 
 // Input ran out in the middle of a line: the line is ended on the screen as
 // Enter would have; with nothing typed the screen stays as it is.
-std::optional<std::string> cut_off_line(Screen& screen, const std::string& line) {
+std::nullopt_t cut_off_line(Screen& screen, const std::string& line) {
   if (!line.empty()) next_row(screen);
-  return last_line(line);
+  return no_more_lines();
 }
 
 // A code that goes into the line as a character: everything but the control
@@ -144,7 +143,7 @@ std::optional<std::string> edit_line() {
       case key_ctrl_z:
         screen.write_text("^Z");
         next_row(screen);
-        return last_line(line);
+        return no_more_lines();
       case key_ctrl_c:
         screen.write_text("^C");
         next_row(screen);
@@ -168,11 +167,12 @@ std::optional<std::string> edit_line() {
 // tab, and DEL, which is a control byte in every locale's character set.
 bool is_control_byte(int byte) { return (byte < ' ' && byte != key_tab) || byte == delete_byte; }
 
-// The line as it stands in the input, up to its line feed, read in the
-// locale's character set into the menu's code page 437 (so a name given in
-// UTF-8 reaches a program as it was given); shown as if typed, so that the
-// screens look the same either way. Control bytes are dropped. Past the room
-// DOS has, the rest of the line is read and dropped.
+// The line as it stands in the input, up to its line feed (text that the
+// input's end cuts short is no line), read in the locale's character set
+// into the menu's code page 437 (so a name given in UTF-8 reaches a program
+// as it was given); shown as if typed, so that the screens look the same
+// either way. Control bytes are dropped. Past the room DOS has, the rest of
+// the line is read and dropped.
 std::optional<std::string> read_redirected_line() {
   Screen& screen = platform().screen;
   LineEcho echo(screen);

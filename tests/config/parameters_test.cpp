@@ -539,7 +539,12 @@ TEST_P(EndedAtVideoTest, ReturnsAfterOneReportLeavingTheFileAlone) {
 INSTANTIATE_TEST_SUITE_P(Inputs, EndedAtVideoTest,
                          ::testing::Values(EndedCase{"RunOut", "", true, "-> "},
                                            EndedCase{"CtrlZ", "\x1a", true, "-> ^Z"},
-                                           EndedCase{"RedirectedRunOut", "", false, "-> "}),
+                                           EndedCase{"RedirectedRunOut", "", false, "-> "},
+                                           // A letter without Enter is no answer.
+                                           EndedCase{"RunOutAfterALetter", "e", true, "-> e"},
+                                           EndedCase{"CtrlZAfterALetter", "e\x1a", true, "-> e^Z"},
+                                           EndedCase{"RedirectedRunOutAfterALetter", "e", false,
+                                                     "-> e"}),
                          zk::testing::by_name<EndedCase>);
 
 TEST_F(DialogueTest, EndedInputWritesNothingWhenThereWasNoFile) {
@@ -550,6 +555,8 @@ TEST_F(DialogueTest, EndedInputWritesNothingWhenThereWasNoFile) {
 // Input that ends at any question after the video mode: the user never
 // confirmed a file with the later options missing, so nothing is written
 // and the dialogue returns as it does at the video mode, without a word.
+// An answer is a line ended with Enter: one that input's end cuts short,
+// the last question's included, is none.
 struct EndedLaterCase {
   const char* ending;
   std::string last_keys;  // typed at the question where input ends
@@ -591,31 +598,38 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, EndedLaterTest,
     ::testing::Combine(::testing::Values(EndedLaterCase{"RunOut", "", true},
                                          EndedLaterCase{"CtrlZ", "\x1a", true},
-                                         EndedLaterCase{"RedirectedRunOut", "", false}),
+                                         EndedLaterCase{"RedirectedRunOut", "", false},
+                                         EndedLaterCase{"RunOutAfterText", "C:ZAND", true},
+                                         EndedLaterCase{"CtrlZAfterText", "C:ZAND\x1a", true},
+                                         EndedLaterCase{"RedirectedRunOutAfterText", "C:ZAND",
+                                                        false}),
                        ::testing::Range(2, 8), ::testing::Bool()),
     ended_later_name);
 
-// A line that input's end cuts short still answers its question; the next
-// question then gets no line, and nothing is written.
-TEST_F(DialogueTest, ALineCutShortByCtrlZAnswersOnlyItsOwnQuestion) {
-  directory.write(config_name, "-h -fOLD ");
-  keys.type("e\rn\ry\x1a");
-  parameters();
-  EXPECT_EQ(file(), "-h -fOLD ");
+// The whole case of the report: six answers, then a path without Enter
+// (cut off by Ctrl-Z, or by the end of redirected input), over an earlier
+// file that stays byte for byte.
+class UnfinishedPathTest : public DialogueTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnfinishedPathTest, KeepsTheEarlierFile) {
+  const std::string earlier = "-e -m -c1 -d14 -fDEMO.STA ";
+  directory.write(config_name, earlier);
+  bool interactive = GetParam();
+  keys.set_interactive(interactive);
+  keys.type(typed({"i", "n", "y", "1", "14", "y"}, interactive ? "\r" : "\n") +
+            (interactive ? "C:ZAND\x1a" : "C:ZAND"));
+  EXPECT_EQ(parameters(), 0);
+  EXPECT_EQ(file(), earlier);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{config_name});
+  EXPECT_EQ(fake.screen().row_text(19),
+            screen_row(interactive ? "-> C:ZAND^Z" : "-> C:ZAND", "14 = Yellow"));
+  EXPECT_TRUE(clock.sleeps.empty());
 }
 
-TEST_F(DialogueTest, APathCutShortByCtrlZIsTheLastAnswer) {
-  keys.type("e\r\r\r\r\r\rC:\\LAST\x1a");
-  parameters();
-  EXPECT_EQ(file(), "-e -fC:\\LAST ");
-}
-
-TEST_F(DialogueTest, ALastLineWithoutEnterStillAnswers) {
-  keys.set_interactive(false);
-  keys.type("e\nn\ny\n7\n8\ny\nC:\\LAST");
-  parameters();
-  EXPECT_EQ(file(), "-e -n -m -c7 -d8 -y -fC:\\LAST ");
-}
+INSTANTIATE_TEST_SUITE_P(TypedAndRedirected, UnfinishedPathTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& test_case) {
+                           return std::string(test_case.param ? "CtrlZ" : "RedirectedRunOut");
+                         });
 
 struct BreakCase {
   std::string keys;

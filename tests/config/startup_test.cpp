@@ -82,5 +82,17 @@ TEST_F(StartupTest, ChoiceFiveRunsTheQuestionsAndTheMenuIsDrawnAfresh) {
   EXPECT_EQ(again.text_at(1, 1, 16), std::string(16, ' '));
 }
 
+// A save killed halfway, on a file system without unnamed files, leaves a
+// hidden file beside the configuration: the next start takes it away,
+// also when no save follows.
+TEST_F(StartupTest, TheStartTakesAwayWhatASaveBrokenOffLeft) {
+  directory.write(config_name, "-e -f ");
+  directory.write(".zkmenu.cfg.AbC123", "-h -f ");
+  keys.type("x");
+  EXPECT_EQ(main(), 0);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{config_name});
+  EXPECT_EQ(directory.read(config_name), "-e -f ");
+}
+
 }  // namespace
 }  // namespace zk

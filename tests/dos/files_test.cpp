@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -580,13 +582,151 @@ TEST_F(FilesTest, ShortAndInterruptedWritesStillWriteEverything) {
   EXPECT_EQ(directory.read("zkmenu.cfg"), "-li -n -m -c1 -d14 -y -f ");
 }
 
-TEST_F(FilesTest, AFailingWriteInPlaceIsReported) {
-  directory.write("zkmenu.cfg", "-h -y -fold ");
+// The file grows (by blanks) before the new text goes over it, so a full
+// disk stops a rewrite in place while the file still holds the old text.
+TEST_F(FilesTest, AFailingWriteInPlaceIsReportedAndKeepsTheOldText) {
+  const std::string old_text = "-h -y -fold ";
+  directory.write("zkmenu.cfg", old_text);
   ::link("zkmenu.cfg", "other.cfg");
-  WriterInstalled full(disk_full);
-  EXPECT_FALSE(replace_file("zkmenu.cfg", "-e -f "));
+  for (const std::string text : {"-e -f ", "-li -n -m -c1 -d14 -y -fC:\\NEW "}) {
+    SCOPED_TRACE(text);
+    {
+      WriterInstalled full(disk_full);
+      EXPECT_FALSE(replace_file("zkmenu.cfg", text));
+    }
+    EXPECT_EQ(directory.read("zkmenu.cfg"), old_text);
+  }
+  {
+    full_after_calls = 1;
+    WriterInstalled full_later(disk_full_after_a_block);
+    EXPECT_FALSE(replace_file("zkmenu.cfg", "-li -n -m -c1 -d14 -y -fC:\\NEW "));
+  }
+  EXPECT_EQ(directory.read("zkmenu.cfg"), old_text);
   EXPECT_EQ(directory.names(), (std::vector<std::string>{"other.cfg", "zkmenu.cfg"}));
+  EXPECT_EQ(status_of("other.cfg").st_ino, status_of("zkmenu.cfg").st_ino);
 }
+
+// ---- A rewrite in place, read at every moment -------------------------------------------------
+
+std::string contents_of(const std::string& name) {
+  std::string text;
+  int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return "(no file)";
+  std::array<char, 4096> buffer{};
+  for (ssize_t got; (got = ::read(descriptor, buffer.data(), buffer.size())) > 0;) {
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return text;
+}
+
+// What a reader of the options makes of a text: a blank after the last
+// option is no option.
+std::string as_read(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+struct RewriteCase {
+  const char* name;
+  std::string old_text;
+  std::string new_text;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+const RewriteCase rewrite_cases[] = {
+    {"Shorter", "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS ", "-e -f "},
+    {"Longer", "-e -f ", "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS "},
+    {"AsLong", "-h -fOLD ", "-e -fNEW "},
+    {"FromEmpty", "", "-e -f "},
+    {"OverAHugeFile", std::string(100000, 'o'), "-e -f "},
+};
+
+std::vector<std::string> moments;  // the file as each write found it and left it
+
+long watched_write(int descriptor, const char* bytes, std::size_t count) {
+  moments.push_back(contents_of("zkmenu.cfg"));
+  long written = ::write(descriptor, bytes, count);
+  moments.push_back(contents_of("zkmenu.cfg"));
+  return written;
+}
+
+class RewriteInPlaceTest : public FilesTest, public ::testing::WithParamInterface<RewriteCase> {
+ protected:
+  // A second name makes the save rewrite the file itself.
+  void SetUp() override {
+    directory.write("zkmenu.cfg", GetParam().old_text);
+    ASSERT_EQ(::link("zkmenu.cfg", "other.cfg"), 0);
+  }
+  ::testing::AssertionResult reads_as_old_or_new(const std::string& text) {
+    if (as_read(text) == as_read(GetParam().old_text) ||
+        as_read(text) == as_read(GetParam().new_text)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the file read \"" << text.substr(0, 80) << "\"";
+  }
+  void expect_still_linked() {
+    EXPECT_EQ(directory.names(), (std::vector<std::string>{"other.cfg", "zkmenu.cfg"}));
+    EXPECT_EQ(status_of("other.cfg").st_ino, status_of("zkmenu.cfg").st_ino);
+  }
+};
+
+// Between any two steps of the rewrite (each write, the cut at the end) the
+// file holds the old options or the new ones, perhaps followed by blanks.
+TEST_P(RewriteInPlaceTest, EveryMomentReadsAsTheOldTextOrTheNew) {
+  moments.clear();
+  {
+    WriterInstalled watched(watched_write);
+    EXPECT_TRUE(replace_file("zkmenu.cfg", GetParam().new_text));
+  }
+  ASSERT_FALSE(moments.empty());
+  for (const std::string& moment : moments) EXPECT_TRUE(reads_as_old_or_new(moment));
+  EXPECT_EQ(directory.read("zkmenu.cfg"), GetParam().new_text);
+  expect_still_linked();
+}
+
+int writes_before_kill = 0;
+long killed_at_a_write(int descriptor, const char* bytes, std::size_t count) {
+  if (writes_before_kill-- <= 0) ::raise(SIGKILL);
+  return ::write(descriptor, bytes, count);
+}
+
+// Saves in a child process that is killed (kill -9) when it comes to its
+// write number `write` (0 the first). True when it died that way; false
+// when it had fewer writes and ended.
+bool save_killed_at_write(const std::string& text, int write) {
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    writes_before_kill = write;
+    set_block_writer(killed_at_a_write);
+    replace_file("zkmenu.cfg", text);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_P(RewriteInPlaceTest, AKillAtAnyWriteLeavesTheOldTextOrTheNew) {
+  for (int write = 0; write < 3; ++write) {
+    SCOPED_TRACE("killed at write " + std::to_string(write));
+    directory.write("zkmenu.cfg", GetParam().old_text);
+    bool killed = save_killed_at_write(GetParam().new_text, write);
+    std::string left = directory.read("zkmenu.cfg").value_or("(no file)");
+    EXPECT_TRUE(reads_as_old_or_new(left));
+    if (!killed) {
+      EXPECT_EQ(left, GetParam().new_text) << "a save that ended wrote it all";
+    }
+    expect_still_linked();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RewriteInPlaceTest, ::testing::ValuesIn(rewrite_cases),
+                         zk::testing::by_name<RewriteCase>);
 
 // ---- A save killed halfway ------------------------------------------------------------------
 
@@ -697,6 +837,217 @@ TEST_F(FilesTest, ASaveRemovesOnlyItsOwnStaleTemporaryFiles) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(directory.names(), expected);
 }
+
+// ---- Hidden files of saves broken off, and saves under way --------------------------------
+
+// Holds a file the way a save holds its own: an exclusive lock.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& name)
+      : descriptor_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+    held_ = descriptor_ >= 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return held_; }
+  void release() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_;
+  bool held_ = false;
+};
+
+// Without unnamed files a killed save leaves its hidden file; the menu's
+// next start takes it away, before any save.
+TEST_F(FilesTest, WithoutUnnamedFilesTheNextStartRemovesWhatAKilledSaveLeft) {
+  UnnamedTemporaryFiles named_only(false);
+  directory.write("ZKMENU.CFG", "-h -y -fold ");
+  ASSERT_TRUE(save_killed_halfway("-e -f "));
+  ASSERT_EQ(directory.names().size(), 2u);
+  remove_abandoned_save_files("zkmenu.cfg");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"ZKMENU.CFG"});
+  EXPECT_EQ(directory.read("ZKMENU.CFG"), "-h -y -fold ");
+}
+
+// Another menu saving at this moment holds its hidden file: neither this
+// menu's start nor its save takes it away.
+TEST_F(FilesTest, TheHiddenFileOfASaveUnderWayIsLeftAlone) {
+  directory.write(".zkmenu.cfg.Live00", "-e -f ");
+  directory.write(".zkmenu.cfg.Dead00", "-e -f ");
+  HeldFile under_way(".zkmenu.cfg.Live00");
+  ASSERT_TRUE(under_way.held());
+  remove_abandoned_save_files("zkmenu.cfg");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{".zkmenu.cfg.Live00"});
+
+  directory.write(".zkmenu.cfg.Dead01", "-e -f ");
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-h -f "));
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{".zkmenu.cfg.Live00", "zkmenu.cfg"}));
+
+  under_way.release();
+  remove_abandoned_save_files("zkmenu.cfg");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
+}
+
+TEST_F(FilesTest, TheStartRemovesOnlyThisFilesAndThisUsersHiddenFiles) {
+  for (const char* name : {".zkmenu.cfg.A1b2C3", ".zkmenu.cfg.notes", ".other.cfg.A1b2C3"}) {
+    directory.write(name, "x");
+  }
+  ::symlink("zkmenu.cfg", ".zkmenu.cfg.Link00");
+  make_fifo(".zkmenu.cfg.Pipe00");
+  std::vector<std::string> expected{".other.cfg.A1b2C3", ".zkmenu.cfg.Link00",
+                                    ".zkmenu.cfg.Pipe00", ".zkmenu.cfg.notes"};
+  if (running_as_root()) {
+    directory.write(".zkmenu.cfg.nobody", "x");
+    ::chown(".zkmenu.cfg.nobody", 65534, 65534);
+    expected.push_back(".zkmenu.cfg.nobody");
+  }
+  remove_abandoned_save_files("ZKMENU.CFG");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(directory.names(), expected);
+}
+
+// ---- Two saves at once ------------------------------------------------------------------------
+
+class LockWaitInstalled {
+ public:
+  explicit LockWaitInstalled(LockWait wait) : previous_(set_lock_wait(wait)) {}
+  ~LockWaitInstalled() { set_lock_wait(previous_); }
+  LockWaitInstalled(const LockWaitInstalled&) = delete;
+  LockWaitInstalled& operator=(const LockWaitInstalled&) = delete;
+
+ private:
+  LockWait previous_;
+};
+
+int lock_waits = 0;
+HeldFile* save_before = nullptr;  // the lock of the save this one waits for
+std::string text_while_waiting;
+
+void save_before_ends_at_first_wait() {
+  if (lock_waits++ == 0) {
+    text_while_waiting = contents_of("zkmenu.cfg");
+    save_before->release();
+  }
+}
+
+void save_before_never_ends() { ++lock_waits; }
+
+class SavesInTurnTest : public FilesTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    directory.write("zkmenu.cfg", "-h -y -fold ");
+    if (in_place()) {
+      ASSERT_EQ(::link("zkmenu.cfg", "other.cfg"), 0);
+    }
+    lock_waits = 0;
+    text_while_waiting.clear();
+  }
+  bool in_place() const { return GetParam(); }
+  std::vector<std::string> names_after() const {
+    if (in_place()) return {"other.cfg", "zkmenu.cfg"};
+    return {"zkmenu.cfg"};
+  }
+};
+
+TEST_P(SavesInTurnTest, ASaveWaitsUntilTheSaveBeforeItHasEnded) {
+  HeldFile before("zkmenu.cfg");
+  ASSERT_TRUE(before.held());
+  save_before = &before;
+  LockWaitInstalled wait(save_before_ends_at_first_wait);
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-e -f "));
+  EXPECT_EQ(lock_waits, 1);
+  EXPECT_EQ(text_while_waiting, "-h -y -fold ") << "written before its turn";
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-e -f ");
+  EXPECT_EQ(directory.names(), names_after());
+}
+
+// A save that never ends (a menu stopped in the middle of its save) holds
+// the next one up only so long: then it fails and changes nothing.
+TEST_P(SavesInTurnTest, ASaveGivesUpOnAFileThatStaysLocked) {
+  HeldFile before("zkmenu.cfg");
+  ASSERT_TRUE(before.held());
+  LockWaitInstalled wait(save_before_never_ends);
+  EXPECT_FALSE(replace_file("zkmenu.cfg", "-e -f "));
+  EXPECT_GT(lock_waits, 1);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-h -y -fold ");
+  EXPECT_EQ(directory.names(), names_after());
+}
+
+// A second menu saves (in a child process) while the first is in the
+// middle of writing: it waits its turn, and both saves succeed, the later
+// last. Hidden named files, so that a clean-up could take the first's.
+pid_t second_save = -1;
+bool second_save_waited = false;
+int told_the_first = -1;  // the pipe through which the second save tells that it waits
+
+void tell_the_first_and_wait() {
+  if (told_the_first >= 0) {
+    [[maybe_unused]] ssize_t told = ::write(told_the_first, "w", 1);
+    ::close(told_the_first);
+    told_the_first = -1;
+  }
+  timespec moment{0, 5'000'000};
+  ::nanosleep(&moment, nullptr);
+}
+
+void start_second_save() {
+  std::array<int, 2> pipe_ends{};
+  if (::pipe(pipe_ends.data()) != 0) return;
+  second_save = ::fork();
+  if (second_save == 0) {
+    // Another menu shares no open file, and with it no lock, with the first.
+    for (int descriptor = 3; descriptor < 1024; ++descriptor) {
+      if (descriptor != pipe_ends[1]) ::close(descriptor);
+    }
+    told_the_first = pipe_ends[1];
+    set_block_writer(nullptr);
+    set_lock_wait(tell_the_first_and_wait);
+    ::_exit(replace_file("zkmenu.cfg", "-li -f SECOND ") ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  char told = 0;
+  // Until the second save waits, or has ended without waiting.
+  ssize_t got = 0;
+  do {
+    got = ::read(pipe_ends[0], &told, 1);
+  } while (got < 0 && errno == EINTR);
+  second_save_waited = got == 1;
+  ::close(pipe_ends[0]);
+}
+
+long write_as_a_second_save_starts(int descriptor, const char* bytes, std::size_t count) {
+  if (second_save < 0) start_second_save();
+  return ::write(descriptor, bytes, count);
+}
+
+TEST_P(SavesInTurnTest, TwoMenusSavingAtOnceBothSucceedInTurn) {
+  UnnamedTemporaryFiles named_only(false);
+  second_save = -1;
+  second_save_waited = false;
+  bool first_saved = false;
+  {
+    WriterInstalled writer(write_as_a_second_save_starts);
+    first_saved = replace_file("zkmenu.cfg", "-e -f FIRST ");
+  }
+  ASSERT_GT(second_save, 0);
+  int status = 0;
+  while (::waitpid(second_save, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(first_saved);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second save failed";
+  EXPECT_TRUE(second_save_waited);
+  EXPECT_EQ(directory.read("zkmenu.cfg"), "-li -f SECOND ");
+  EXPECT_EQ(directory.names(), names_after());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SavesInTurnTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& c) {
+                           return std::string(c.param ? "InPlace" : "ByRename");
+                         });
 
 }  // namespace
 }  // namespace zk

@@ -156,13 +156,18 @@ TEST_F(GetsTest, CtrlZEndsInputForEveryLaterLineButNotForKeys) {
   EXPECT_FALSE(input_ended());
 }
 
-TEST_F(GetsTest, TextTypedBeforeCtrlZIsTheLastLine) {
+// A line is what Enter ends: text that Ctrl-Z cuts short stays on the
+// screen, but no caller takes it for a line the user gave.
+TEST_F(GetsTest, TextTypedBeforeCtrlZIsNoLine) {
   prompt();
-  fake.keys.type("ab\x1a");
-  EXPECT_EQ(gets(), "ab");
-  EXPECT_EQ(screen().text_at(4, 3, 5), "ab^Z ");
-  EXPECT_EQ(screen().cursor_row(), 4);
+  fake.keys.type("ab\x1a" "cd\r");
   EXPECT_EQ(gets(), std::nullopt);
+  EXPECT_EQ(screen().text_at(4, 3, 5), "ab^Z ");
+  EXPECT_EQ(screen().cursor_column(), 1);
+  EXPECT_EQ(screen().cursor_row(), 4);
+  EXPECT_TRUE(platform().lines_ended);
+  EXPECT_EQ(gets(), std::nullopt);
+  EXPECT_EQ(fake.keys.pending(), 3u);
 }
 
 TEST_F(GetsTest, CtrlCBreaksOffTheProgram) {
@@ -180,10 +185,13 @@ TEST_F(GetsTest, CtrlCBreaksOffTheProgram) {
   EXPECT_EQ(fake.keys.pending(), 3u);
 }
 
-TEST_F(GetsTest, KeysEndingMidLineGiveWhatWasTyped) {
+// The half-typed line is still shown, ended on the screen as Enter would.
+TEST_F(GetsTest, KeysEndingMidLineGiveNoLine) {
   prompt();
   fake.keys.type("half");
-  EXPECT_EQ(gets(), "half");
+  EXPECT_EQ(gets(), std::nullopt);
+  EXPECT_EQ(screen().text_at(1, 3, 8), "-> half ");
+  EXPECT_EQ(screen().cursor_column(), 1);
   EXPECT_EQ(screen().cursor_row(), 4);
   EXPECT_TRUE(platform().lines_ended);
   EXPECT_EQ(gets(), std::nullopt);
@@ -196,10 +204,12 @@ TEST_F(GetsTest, KeysEndingOnAnEmptyLineGiveNothing) {
   EXPECT_EQ(screen().cursor_row(), 3);
 }
 
-TEST_F(GetsTest, KeysEndingInsideAFunctionKeyGiveWhatWasTyped) {
+TEST_F(GetsTest, KeysEndingInsideAFunctionKeyGiveNoLine) {
   prompt();
   fake.keys.type("ab\0"s);
-  EXPECT_EQ(gets(), "ab");
+  EXPECT_EQ(gets(), std::nullopt);
+  EXPECT_EQ(screen().text_at(4, 3, 3), "ab ");
+  EXPECT_EQ(screen().cursor_row(), 4);
   EXPECT_TRUE(platform().lines_ended);
 }
 
@@ -218,20 +228,22 @@ class RedirectedGetsTest : public GetsTest {
 };
 
 TEST_F(RedirectedGetsTest, ReadsLinesAsTheyStandAndShowsThemAsTyped) {
-  fake.keys.type("first\r\n  second word\n\nlast\x1aunread");
+  fake.keys.type("first\r\n  second word\n\nlast\nend\x1aunread");
   prompt();
   EXPECT_EQ(gets(), "first");
   cprintf("-> ");
   EXPECT_EQ(gets(), "  second word");
   EXPECT_EQ(gets(), "");
   EXPECT_EQ(gets(), "last");
+  EXPECT_EQ(gets(), std::nullopt);  // "end" has no line end before the Ctrl-Z
   EXPECT_EQ(gets(), std::nullopt);
   EXPECT_TRUE(platform().lines_ended);
   EXPECT_EQ(screen().text_at(1, 3, 9), "-> first ");
   EXPECT_EQ(screen().text_at(1, 4, 17), "->   second word ");
   EXPECT_EQ(screen().row_text(5), std::string(80, ' '));
   EXPECT_EQ(screen().text_at(1, 6, 5), "last ");
-  EXPECT_EQ(screen().cursor_row(), 7);
+  EXPECT_EQ(screen().text_at(1, 7, 4), "end ");
+  EXPECT_EQ(screen().cursor_row(), 8);
   EXPECT_EQ(fake.keys.pending(), 6u);  // what follows Ctrl-Z stays for key reads
 }
 
@@ -292,10 +304,14 @@ TEST_F(RedirectedGetsTest, OtherLocalesGiveTheBytesAsTheyStand) {
   EXPECT_EQ(gets(), "j\x81rgen \xC3\xBC");
 }
 
-TEST_F(RedirectedGetsTest, InputEndingWithoutALineEndGivesTheLastLine) {
-  fake.keys.type("tail");
-  EXPECT_EQ(gets(), "tail");
-  EXPECT_EQ(screen().cursor_row(), 2);
+// A last line without its line end is no line, as for the shell's read.
+TEST_F(RedirectedGetsTest, InputEndingWithoutALineEndGivesNoLastLine) {
+  fake.keys.type("whole\ntail");
+  EXPECT_EQ(gets(), "whole");
+  EXPECT_EQ(gets(), std::nullopt);
+  EXPECT_EQ(screen().text_at(1, 2, 5), "tail ");
+  EXPECT_EQ(screen().cursor_row(), 3);
+  EXPECT_TRUE(platform().lines_ended);
   EXPECT_EQ(gets(), std::nullopt);
 }
 

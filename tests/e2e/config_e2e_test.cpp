@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vterm_harness.h"
@@ -217,6 +218,47 @@ TEST(ConfigEndToEnd, RedirectedInputThatEndsKeepsTheEarlierFile) {
   EXPECT_EQ(game.read(config_name), std::string(minimal_configuration));
   EXPECT_EQ(game.names(), (std::vector<std::string>{"input.txt", config_name}));
 }
+
+// Six answers and a statistics path that input's end cuts off before its
+// Enter: the path is no answer, and the earlier file stays byte for byte.
+class PathWithoutEnter : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PathWithoutEnter, KeepsTheEarlierFile) {
+  const std::string earlier = "-e -m -c1 -d14 -fDEMO.STA ";
+  const bool typed = GetParam();
+  GameDirectory game;
+  game.write(config_name, earlier);
+  std::vector<std::string> names{config_name};
+  if (typed) {
+    Terminal term = start_zkmenu(game);
+    ASSERT_TRUE(wait_for_menu(term));
+    term.send("5");
+    answer_at(term, 6, "i");
+    for (auto [row, answer] : {std::pair{8, "n"}, {10, "y"}, {12, "1"}, {14, "14"}, {16, "y"}}) {
+      answer_at(term, row, answer);
+    }
+    ASSERT_TRUE(term.wait_for_cursor(4, 19));
+    term.send("C:ZAND");
+    ASSERT_TRUE(term.wait_for_text(1, 19, "-> C:ZAND"));
+    term.send("\x1a");
+    ASSERT_TRUE(wait_for_menu(term));
+    EXPECT_EQ(game.read(config_name), earlier);
+    term.send("x");
+    EXPECT_EQ(term.wait_exit(), 0);
+  } else {
+    game.write("input.txt", "5i\nn\ny\n1\n14\ny\nC:ZAND");
+    names.insert(names.begin(), "input.txt");
+    Terminal term = start_zkmenu(game, Options{.stdin_file = game / "input.txt"});
+    EXPECT_EQ(term.wait_exit(), 0) << term.dump();
+  }
+  EXPECT_EQ(game.read(config_name), earlier);
+  EXPECT_EQ(game.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PathWithoutEnter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& c) {
+                           return std::string(c.param ? "CtrlZ" : "RedirectedInputRunsOut");
+                         });
 
 // ---- Input that ends, or a terminal that goes, before the last answer ----------------------
 

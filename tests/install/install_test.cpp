@@ -4,18 +4,16 @@
 // comes up with its menu in a real terminal emulator.
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "commands.h"
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
 
@@ -23,37 +21,6 @@ namespace zk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandResult {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-// Runs a shell command line (every path put into one is quoted) and keeps
-// what it writes on standard output and standard error, or on standard
-// output alone when the command line says itself where they go.
-CommandResult run(const std::string& command, bool with_errors = true) {
-  CommandResult result;
-  FILE* pipe = ::popen((with_errors ? command + " 2>&1" : command).c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string quoted(const fs::path& path) {
-  std::string text = "'";
-  for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return text + "'";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const fs::path built_page = ZK_INSTALL_MANUAL_PAGE;
 const std::string version = ZK_INSTALL_VERSION;
@@ -64,7 +31,7 @@ const std::string version = ZK_INSTALL_VERSION;
 
 TEST(ManualPage, GroffReportsNothing) {
   ASSERT_TRUE(fs::exists(built_page)) << built_page;
-  CommandResult groff = run(quoted(ZK_INSTALL_GROFF) + " -man -ww -z " + quoted(built_page));
+  CommandResult groff = run(shell_quoted(ZK_INSTALL_GROFF) + " -man -ww -z " + shell_quoted(built_page));
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.output, "");
 }
@@ -72,8 +39,8 @@ TEST(ManualPage, GroffReportsNothing) {
 TEST(ManualPage, ManReportsNothing) {
   // man prints the page on standard output and its warnings on standard
   // error: only the warnings are kept.
-  CommandResult man = run("MANWIDTH=80 LANG=C.UTF-8 " + quoted(ZK_INSTALL_MAN) +
-                          " --warnings -l " + quoted(built_page) + " 2>&1 >/dev/null",
+  CommandResult man = run("MANWIDTH=80 LANG=C.UTF-8 " + shell_quoted(ZK_INSTALL_MAN) +
+                          " --warnings -l " + shell_quoted(built_page) + " 2>&1 >/dev/null",
                           false);
   EXPECT_EQ(man.status, 0);
   EXPECT_EQ(man.output, "");
@@ -115,8 +82,8 @@ class Installed : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "zkmenu-prefix-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     prefix_ = pattern;
-    install_ = run(quoted(ZK_INSTALL_CMAKE) + " --install " + quoted(ZK_INSTALL_BUILD_DIR) +
-                   " --prefix " + quoted(prefix_));
+    install_ = run(shell_quoted(ZK_INSTALL_CMAKE) + " --install " + shell_quoted(ZK_INSTALL_BUILD_DIR) +
+                   " --prefix " + shell_quoted(prefix_));
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -140,9 +107,23 @@ TEST_F(Installed, PutsTheProgramAndItsManualPageInPlace) {
   EXPECT_EQ(read_file(page()), read_file(built_page));
 }
 
+// The Debian package's own files (the compressed manual page, the
+// copyright file, the changelog) are for the package alone.
+TEST_F(Installed, PutsNothingElseInPlace) {
+  std::vector<std::string> installed;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix_)) {
+    if (!entry.is_directory()) installed.push_back(fs::relative(entry.path(), prefix_).string());
+  }
+  std::sort(installed.begin(), installed.end());
+  std::vector<std::string> expected = {fs::relative(program(), prefix_).string(),
+                                       fs::relative(page(), prefix_).string()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(installed, expected);
+}
+
 TEST_F(Installed, ManFindsThePageUnderThePrefix) {
-  CommandResult where = run("MANPATH=" + quoted(prefix_ / ZK_INSTALL_MANDIR) + " " +
-                            quoted(ZK_INSTALL_MAN) + " -w zkmenu");
+  CommandResult where = run("MANPATH=" + shell_quoted(prefix_ / ZK_INSTALL_MANDIR) + " " +
+                            shell_quoted(ZK_INSTALL_MAN) + " -w zkmenu");
   EXPECT_EQ(where.status, 0) << where.output;
   EXPECT_EQ(where.output, page().string() + "\n");
 }
