@@ -2,15 +2,17 @@
 // 0 to 255, a 0 always comes with its scan code, and nothing waits longer
 // than the escape delay once time has passed.
 //
-// Input: a flags byte (bit 0: the terminal is UTF-8), the escape delay in
-// milliseconds, then steps. A step byte below 128 feeds the byte after it
+// Input: a flags byte (bit 0: the terminal is UTF-8; else bit 1: the
+// locale's set is Latin-1), the escape delay in milliseconds, then steps. A step byte below 128 feeds the byte after it
 // that many milliseconds after the step before; from 128 up it lets
 // (step - 128) milliseconds pass and polls.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "screen/byte_charset.h"
 #include "terminal/key_decoder.h"
 
 namespace {
@@ -28,13 +30,24 @@ void take_codes(zk::KeyDecoder& decoder) {
   }
 }
 
+// Latin-1, whose bytes are the first 256 characters of Unicode.
+const zk::ByteCharset& latin1_set() {
+  static const zk::ByteCharset set = [] {
+    std::array<char32_t, 256> characters{};
+    for (std::size_t byte = 1; byte < characters.size(); ++byte) characters[byte] = static_cast<char32_t>(byte);
+    return zk::ByteCharset(characters);
+  }();
+  return set;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   bool utf8 = (data[0] & 1) != 0;
+  bool latin1 = (data[0] & 2) != 0;
   int delay = data[1];
-  zk::KeyDecoder decoder(delay, utf8);
+  zk::KeyDecoder decoder(delay, utf8, latin1 ? &latin1_set() : nullptr);
   std::int64_t now = 0;
   for (std::size_t at = 2; at < size; ++at) {
     std::uint8_t step = data[at];

@@ -3,11 +3,12 @@
 
 # clang-14 and libclang-rt-14-dev: libFuzzer, for the fuzz targets in fuzz/;
 # nasm builds our DOS start program, and dosbox runs the game's DOS programs;
-# ncurses-term has the terminfo entries Debian's ncurses-base lacks; the
-# package tests make the Debian package with cpack, whose Debian generator
-# runs file on what it packs (to find programs linked to shared libraries),
-# and check it with lintian.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian"
+# ncurses-term has the terminfo entries Debian's ncurses-base lacks;
+# locales has the sources the tests make an 8-bit locale from (localedef),
+# which few systems have generated; the package tests make the Debian
+# package with cpack, whose Debian generator runs file on what it packs (to
+# find programs linked to shared libraries), and check it with lintian.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales"
 
 zk_ensure_packages() {
   local missing=""

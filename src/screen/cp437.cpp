@@ -1,5 +1,7 @@
 #include "screen/cp437.h"
 
+#include "screen/byte_charset.h"
+
 #include <langinfo.h>
 
 #include <array>
@@ -149,8 +151,26 @@ bool locale_is_utf8() {
   return codeset != nullptr && codeset_is_utf8(codeset);
 }
 
+namespace {
+
+// In an 8-bit locale each byte from 128 up becomes its glyph in the
+// locale's set, "?" where the set lacks it.
+std::string cp437_to_byte_charset(std::string_view text, const ByteCharset& charset) {
+  std::string converted(text);
+  for (char& byte : converted) {
+    auto code = static_cast<std::uint8_t>(byte);
+    if (code >= 0x80) byte = static_cast<char>(charset.from_cp437(code).value_or('?'));
+  }
+  return converted;
+}
+
+}  // namespace
+
 std::string cp437_to_locale(std::string_view text) {
-  if (!locale_is_utf8()) return std::string(text);
+  if (!locale_is_utf8()) {
+    const ByteCharset* charset = locale_byte_charset();
+    return charset != nullptr ? cp437_to_byte_charset(text, *charset) : std::string(text);
+  }
   std::string converted;
   converted.reserve(text.size());
   for (char byte : text) {
@@ -168,7 +188,10 @@ std::string cp437_to_locale(std::string_view text) {
 // to it shows at once that the bytes before are no character, and each of
 // them is then one "?" (the byte itself may start the next one).
 std::string LocaleTextReader::feed(std::uint8_t byte) {
-  if (!utf8_) return std::string(1, static_cast<char>(byte));
+  if (!utf8_) {
+    if (byte < 0x80 || charset_ == nullptr) return std::string(1, static_cast<char>(byte));
+    return std::string(1, static_cast<char>(charset_->to_cp437(byte).value_or('?')));
+  }
   std::string out;
   pending_ += static_cast<char>(byte);
   while (!pending_.empty()) {
@@ -193,6 +216,9 @@ std::string LocaleTextReader::feed(std::uint8_t byte) {
   }
   return out;
 }
+
+LocaleTextReader::LocaleTextReader()
+    : LocaleTextReader(locale_is_utf8(), locale_is_utf8() ? nullptr : locale_byte_charset()) {}
 
 std::string LocaleTextReader::finish() {
   std::string out(pending_.size(), '?');

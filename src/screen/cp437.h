@@ -8,6 +8,8 @@
 
 namespace zk {
 
+class ByteCharset;
+
 // The Unicode character shown for a code-page-437 byte. Byte 0 shows as a
 // blank, as on the PC's screen.
 char32_t cp437_to_unicode(std::uint8_t byte);
@@ -41,22 +43,26 @@ bool codeset_is_utf8(std::string_view codeset);
 // wants it: in the locale's character set. In a UTF-8 locale each byte from
 // 127 up becomes the UTF-8 of its glyph, so "\x81" (ü) reaches the program
 // as c3 bc and 127 as "⌂"; the bytes below 127 are ASCII, and a control byte
-// (a tab typed into a name, say) stays itself, not its glyph. In any other
-// locale the text is passed as it stands: there the terminal's bytes come in
-// as they are (nothing decodes them), so what was typed is already in the
-// locale's own set, and converting it would change the user's characters.
+// (a tab typed into a name, say) stays itself, not its glyph. In an 8-bit
+// locale (byte_charset.h) each byte from 128 up becomes its glyph's byte in
+// the locale's set, "\x81" fc in ISO-8859-1, and "?" where the set has no
+// such character. In any other locale (plain C) the text is passed as it
+// stands: the terminal's bytes came in as they are there, nothing told what
+// they are.
 std::string cp437_to_locale(std::string_view text);
 
 // Reads text in the locale's character set a byte at a time, as redirected
 // input comes, giving the code-page-437 bytes the menu keeps. In a UTF-8
 // locale a character comes out once it is complete: as its byte, or "?"
 // when code page 437 has none; ASCII bytes, control bytes among them, come
-// out as they are; a byte that is not UTF-8 comes out as one "?". In any
-// other locale every byte comes out as it is.
+// out as they are; a byte that is not UTF-8 comes out as one "?". In an
+// 8-bit locale (`charset`) a byte from 128 up comes out as its character's
+// byte, or "?" when code page 437 has none. In any other locale every byte
+// comes out as it is.
 class LocaleTextReader {
  public:
-  LocaleTextReader() : LocaleTextReader(locale_is_utf8()) {}
-  explicit LocaleTextReader(bool utf8) : utf8_(utf8) {}
+  LocaleTextReader();
+  explicit LocaleTextReader(bool utf8, const ByteCharset* charset = nullptr) : utf8_(utf8), charset_(charset) {}
 
   // The bytes that `byte` completes; nothing while a character is unfinished.
   std::string feed(std::uint8_t byte);
@@ -65,6 +71,7 @@ class LocaleTextReader {
 
  private:
   bool utf8_;
+  const ByteCharset* charset_;
   std::string pending_;  // the start of a character not yet complete
 };
 

@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "screen/byte_charset.h"
 #include "screen/cp437.h"
 #include "terminal/glyphs.h"
 #include "terminal/mode_resets.h"
-#include "terminal/render_rules.h"
+#include "terminal/cell_styles.h"
 #include "terminal/screen_painter.h"
 #include "terminal/display.h"
 #include "terminal/terminfo.h"
@@ -41,7 +42,8 @@ class TtyDisplay final : public TerminalDisplay {
       : modes_(modes),
         capabilities_(std::move(capabilities)),
         glyphs_(utf8, capabilities_.line_drawing_map,
-                !capabilities_.line_drawing_on.empty() && !capabilities_.line_drawing_off.empty(), fills_one_cell),
+                !capabilities_.line_drawing_on.empty() && !capabilities_.line_drawing_off.empty(), fills_one_cell,
+                utf8 ? nullptr : locale_byte_charset()),
         painter_(capabilities_, glyphs_),
         utf8_(utf8) {
     read_window_size();

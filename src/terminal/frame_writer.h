@@ -1,41 +1,25 @@
 #pragma once
 // Puts a frame together for the terminal, byte by byte, keeping a copy of
 // what the terminal then shows: the 80x25 cells with their glyphs and
-// colours, where the cursor is, the attributes in force and whether the
-// line-drawing set is on. Whatever the copy says the terminal shows
-// already is not sent again, and each move of the cursor takes the
-// cheapest way the terminal has.
+// colours (shown_screen.h), where the cursor is (cursor_moves.h), the
+// attributes in force and whether the line-drawing set is on (pen.h).
+// Whatever the copy says the terminal shows already is not sent again, and
+// each move of the cursor takes the cheapest way the terminal has.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "screen/screen.h"
-#include "terminal/cursor_jumps.h"
+#include "terminal/cell_styles.h"
+#include "terminal/cursor_moves.h"
 #include "terminal/glyphs.h"
 #include "terminal/pen.h"
-#include "terminal/render_rules.h"
+#include "terminal/shown_screen.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {
-
-// A cell as the terminal shows it. A blank shows only its background (and
-// reverse video), so its foreground and boldness do not count.
-struct ShownCell {
-  std::uint8_t glyph = ' ';
-  TerminalStyle style{};
-  bool known = false;
-};
-
-// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
-// blank shows its background, and its foreground only where that counts.
-inline bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
-  if (!blank) return shown == wanted;
-  return shown.background == wanted.background && shown.reverse == wanted.reverse &&
-         (wanted.foreground == any_foreground || shown.foreground == wanted.foreground);
-}
 
 class FrameWriter {
  public:
@@ -43,34 +27,34 @@ class FrameWriter {
 
   // The window's size; nothing is known of what it shows afterwards.
   void set_window(int columns, int rows);
-  int window_columns() const { return window_columns_; }
-  int window_rows() const { return window_rows_; }
+  int window_columns() const { return window_.columns; }
+  int window_rows() const { return window_.rows; }
   // Another program has had the terminal: nothing of it is known.
   void forget();
 
   // Whether (column, row) of the 80x25 screen shows `glyph` in `style`.
   // Inline: the painter asks for every cell of the screen.
   bool shows(int column, int row, std::uint8_t glyph, const TerminalStyle& style) const {
-    const ShownCell& cell = shown(column, row);
+    const ShownCell& cell = shown_.at(column, row);
     if (!cell.known) return false;
     bool blank = is_blank_glyph(glyph);
     if (blank != is_blank_glyph(cell.glyph)) return false;
     if (!blank && glyph != cell.glyph && !sends_the_same(glyph, cell.glyph)) return false;
     return looks_same(cell.style, style, blank);
   }
-  // Clears the whole window; with `blank`'s background where the terminal
-  // clears in the current background, else in the terminal's own colours.
+  // Clears the whole window; to blanks in `blank`'s colours where the
+  // terminal clears in the current ones, else in the terminal's own.
   void clear(const TerminalStyle& blank);
   // Writes a glyph of the 80x25 screen at its place. The window's last
   // cell is left alone where writing it would scroll the window.
   void put(int column, int row, std::uint8_t glyph, const TerminalStyle& style);
-  // Blanks (column, row) to the end of the line in `blank`'s background:
-  // only where the terminal erases in the current background.
+  // Blanks (column, row) to the end of the line in `blank`'s colours:
+  // only where the terminal erases in the current ones.
   void erase_to_line_end(int column, int row, const TerminalStyle& blank);
   // Plain text (ASCII) from (column, row) in the terminal's own colours.
   void put_text(int column, int row, std::string_view text);
   // Where the cursor is to stand when the frame has been drawn.
-  void place_cursor(int column, int row);
+  void place_cursor(int column, int row) { move_to(column, row, false); }
   void set_cursor_visible(bool visible);
   // Sends bytes whose effect on the terminal the caller accounts for.
   void append_raw(std::string_view bytes) { out_ += bytes; }
@@ -84,46 +68,24 @@ class FrameWriter {
   std::string take();
 
  private:
-  struct Cursor {
-    int column = 1;
-    int row = 1;
-    bool known = false;
-    bool wrap_pending = false;  // written into the last column; the wrap waits
-  };
-
-  // A way to move the cursor: its bytes, and the first column of the row
-  // it writes the cells again from (0: none).
-  struct Way {
-    std::string bytes;
-    int rewritten_from = 0;
-  };
-
   // Writing into (column, row) would scroll the window: its bottom-right
   // cell on a terminal that wraps as soon as the last column is written.
   bool writing_scrolls(int column, int row) const;
-  ShownCell& shown(int column, int row);
-  const ShownCell& shown(int column, int row) const {
-    static constexpr ShownCell unknown{};
-    if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return unknown;
-    return shown_[static_cast<std::size_t>((row - 1) * screen_columns + (column - 1))];
-  }
   bool sends_the_same(std::uint8_t glyph, std::uint8_t other) const;
-  void set_all_shown(const ShownCell& cell);
+  std::optional<PenState> pen_state() const;
   void move_to(int column, int row, bool for_glyph);
-  std::optional<Way> relative_way(int column, int row);
-  std::optional<std::string> rewrite_of_gap(int from, int to, int row, std::size_t shorter_than) const;
+  void use_pen_for(std::uint8_t glyph, const TerminalStyle& style);
+  void move_and_use_pen_for(int column, int row, std::uint8_t glyph, const TerminalStyle& style);
+  // Writes the glyph where the cursor stands, in the attributes in force.
   void write_glyph(std::uint8_t glyph, const TerminalStyle& style);
-  void advance_after_glyph();
 
   const Capabilities& capabilities_;
   const GlyphTable& glyphs_;
-  CursorJumps jumps_;
   std::string out_;
-  std::array<ShownCell, screen_columns * screen_rows> shown_{};
-  int window_columns_ = screen_columns;
-  int window_rows_ = screen_rows;
-  Cursor cursor_;
-  Pen pen_;  // writes into out_
+  ShownScreen shown_;
+  WindowSize window_;
+  Pen pen_;              // writes into out_
+  CursorMoves cursor_;
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
 };

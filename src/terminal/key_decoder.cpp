@@ -1,168 +1,19 @@
 #include "terminal/key_decoder.h"
 
-#include <array>
-#include <charconv>
-#include <cstring>
-#include <limits>
-#include <string_view>
-#include <system_error>
-
-#include "screen/cp437.h"
-
 namespace zk {
 
 namespace {
 
-// ---- The PC's scan codes ----------------------------------------------------
-
-namespace scan {
-constexpr int shift_tab = 15;
-constexpr int f1 = 59;  // F1 to F10 are 59 to 68
-constexpr int f11 = 133;
-constexpr int f12 = 134;
-constexpr int home = 71;
-constexpr int up = 72;
-constexpr int page_up = 73;
-constexpr int left = 75;
-constexpr int right = 77;
-constexpr int end = 79;
-constexpr int down = 80;
-constexpr int page_down = 81;
-constexpr int insert = 82;
-constexpr int del = 83;
-constexpr int alt_1 = 120;  // Alt+1 to Alt+9 are 120 to 128, Alt+0 is 129
-constexpr int alt_0 = 129;
-// Ctrl+2, which terminals send as a NUL byte.
-constexpr int ctrl_2 = 3;
-}  // namespace scan
-
-// Alt+letter gives the letter key's scan code: the keys' places on the
-// keyboard, row by row, not the alphabet.
-constexpr std::array<int, 26> letter_scan_codes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
-};
-
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t delete_byte = 127;
 constexpr std::uint8_t backspace = 8;
-// What a typed character code page 437 has no code for becomes, and each
-// byte that is not UTF-8: one key the menu takes for an invalid choice, as
-// the console shows such characters in names.
-constexpr std::uint8_t not_cp437 = '?';
-// An X10 mouse report: ESC [ M and then button, column and row as a byte each.
-constexpr int x10_mouse_report_bytes = 3;
-// More than any real key sends; a longer sequence is noise and is dropped.
-constexpr std::size_t parameter_room = 16;
 
-bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
-bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == delete_byte; }
-bool is_utf8_continuation(std::uint8_t byte) { return (byte & 0xC0u) == 0x80u; }
-
-std::optional<int> alt_scan_code(std::uint8_t byte) {
-  if (is_letter(byte)) return letter_scan_codes[static_cast<std::size_t>((byte | 0x20) - 'a')];
-  if (byte == '0') return scan::alt_0;
-  if (is_digit(byte)) return scan::alt_1 + (byte - '1');
-  return std::nullopt;
-}
-
-// The keys of "ESC [ n ~": the first number names the key, whatever
-// modifiers follow it. 1/4 are the VT220's Home/End, 7/8 rxvt's.
-std::optional<int> numbered_key_scan_code(int number) {
-  switch (number) {
-    case 1: case 7: return scan::home;
-    case 2: return scan::insert;
-    case 3: return scan::del;
-    case 4: case 8: return scan::end;
-    case 5: return scan::page_up;
-    case 6: return scan::page_down;
-    case 11: case 12: case 13: case 14: case 15: return scan::f1 + (number - 11);
-    case 17: case 18: case 19: case 20: case 21: return scan::f1 + 5 + (number - 17);
-    case 23: return scan::f11;
-    case 24: return scan::f12;
-    default: return std::nullopt;
-  }
-}
-
-// Final letters shared by CSI and SS3: cursor keys, Home/End, F1-F4.
-std::optional<int> lettered_key_scan_code(std::uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A': return scan::up;
-    case 'B': return scan::down;
-    case 'C': return scan::right;
-    case 'D': return scan::left;
-    case 'H': return scan::home;
-    case 'F': return scan::end;
-    case 'P': case 'Q': case 'R': case 'S': return scan::f1 + (final_byte - 'P');
-    // rxvt's cursor keys with Shift (CSI) or Ctrl (SS3).
-    case 'a': return scan::up;
-    case 'b': return scan::down;
-    case 'c': return scan::right;
-    case 'd': return scan::left;
-    default: return std::nullopt;
-  }
-}
-
-// The numeric keypad in application mode (SS3), which a program run from
-// the menu may leave switched on: the keys give their characters.
-std::optional<int> keypad_character(std::uint8_t final_byte) {
-  if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
-  switch (final_byte) {
-    case 'M': return '\r';
-    case 'X': return '=';
-    case 'j': return '*';
-    case 'k': return '+';
-    case 'l': return ',';
-    case 'm': return '-';
-    case 'n': return '.';
-    case 'o': return '/';
-    default: return std::nullopt;
-  }
-}
-
-// The first number of a sequence's parameters ("3" of "3;5"); nullopt when
-// it has none.
-std::optional<int> first_number(const std::string& parameters) {
-  int number = 0;
-  const char* begin = parameters.data();
-  const char* end = begin + parameters.size();
-  auto [stop, error] = std::from_chars(begin, end, number);
-  if (error != std::errc{} || stop == begin) return std::nullopt;
-  return number;
-}
-
-// "row;column" of a cursor report, both whole numbers from 1 up.
-std::optional<CursorReport> cursor_position(std::string_view numbers) {
-  std::size_t separator = numbers.find(';');
-  if (separator == std::string_view::npos) return std::nullopt;
-  auto whole_number = [](std::string_view digits) -> std::optional<int> {
-    int value = 0;
-    const char* end = digits.data() + digits.size();
-    auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (error != std::errc{} || stop != end || value < 1) return std::nullopt;
-    return value;
-  };
-  std::optional<int> row = whole_number(numbers.substr(0, separator));
-  std::optional<int> column = whole_number(numbers.substr(separator + 1));
-  if (!row || !column) return std::nullopt;
-  return CursorReport{*column, *row};
-}
 
 }  // namespace
 
-int escape_delay_from(const char* escdelay) {
-  constexpr int longest = 10000;
-  if (escdelay == nullptr || *escdelay == '\0') return default_escape_delay_ms;
-  int value = 0;
-  const char* end = escdelay + std::strlen(escdelay);
-  auto [stop, error] = std::from_chars(escdelay, end, value);
-  if (error != std::errc{} || stop != end || value < 0 || value > longest) return default_escape_delay_ms;
-  return value;
-}
-
-KeyDecoder::KeyDecoder(int escape_delay_ms, bool utf8)
-    : escape_delay_ms_(escape_delay_ms < 0 ? 0 : escape_delay_ms), utf8_(utf8) {}
+KeyDecoder::KeyDecoder(int escape_delay_ms, bool utf8, const ByteCharset* charset)
+    : delay_(escape_delay_ms), utf8_(utf8), charset_(utf8 ? nullptr : charset) {}
 
 std::optional<int> KeyDecoder::next_code() {
   if (codes_.empty()) return std::nullopt;
@@ -171,125 +22,98 @@ std::optional<int> KeyDecoder::next_code() {
   return code;
 }
 
-void KeyDecoder::expect_cursor_report() { ++expected_cursor_reports_; }
-
-std::optional<CursorReport> KeyDecoder::take_cursor_report() {
-  if (cursor_reports_.empty()) return std::nullopt;
-  CursorReport report = cursor_reports_.front();
-  cursor_reports_.pop_front();
-  return report;
+void KeyDecoder::emit(const PcKey& key) {
+  if (key.scan) emit(0);
+  emit(key.code);
 }
 
-void KeyDecoder::emit_special(int scan_code) {
-  emit(0);
-  emit(scan_code);
+void KeyDecoder::emit_invalid(int count) {
+  for (int i = 0; i < count; ++i) emit(invalid_key);
 }
 
-bool KeyDecoder::waiting_for_more() const {
-  return state_ == State::escape || state_ == State::csi || state_ == State::csi_linux ||
-         state_ == State::ss3 || state_ == State::mouse_report;
-}
+// ---- Time ---------------------------------------------------------------------
+
+bool KeyDecoder::waiting_for_more() const { return state_ != State::ground; }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
   if (!waiting_for_more()) return std::nullopt;
-  // Held at the clock's end rather than wrapping round.
-  constexpr std::int64_t latest = std::numeric_limits<std::int64_t>::max();
-  if (last_byte_ms_ > latest - escape_delay_ms_) return latest;
-  return last_byte_ms_ + escape_delay_ms_;
+  return delay_.deadline();
 }
 
-bool KeyDecoder::delay_ran_out(std::int64_t now_ms) const {
-  std::optional<std::int64_t> until = deadline();
-  return until && now_ms >= *until;
-}
-
-// Nothing more came in time: a waiting Esc was a key of its own; an
-// unfinished sequence is dropped whole rather than shown as stray
-// characters.
+// Nothing more came in time: a waiting Esc was a key of its own, and a
+// sequence or a character is what its bytes so far make.
 void KeyDecoder::settle() {
-  if (state_ == State::escape) emit(escape);
+  if (state_ == State::escape) {
+    emit(escape);
+  } else if (state_ == State::sequence) {
+    if (std::optional<PcKey> key = sequence_.cut_short()) emit(*key);
+  } else if (state_ == State::character) {
+    emit_invalid(character_.length());
+  }
   back_to_ground();
 }
 
 void KeyDecoder::poll(std::int64_t now_ms) {
-  if (delay_ran_out(now_ms)) settle();
+  if (waiting_for_more() && delay_.ran_out(now_ms)) settle();
 }
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
   // A byte that comes once the delay has run out does not belong to what
-  // was waiting, the same as when a poll() at that moment came first. A
-  // byte of the very moment of the last one came with it: with no delay at
-  // all, that still tells a sequence from a lone Esc.
-  if (now_ms != last_byte_ms_ && delay_ran_out(now_ms)) settle();
+  // was waiting, the same as when a poll() at that moment came first.
+  if (!delay_.same_moment(now_ms)) poll(now_ms);
   switch (state_) {
     case State::ground: start_byte(byte, now_ms); break;
     case State::escape: escape_byte(byte, now_ms); break;
-    case State::csi: csi_byte(byte, now_ms); break;
-    case State::csi_linux: csi_linux_byte(byte, now_ms); break;
-    case State::ss3: ss3_byte(byte, now_ms); break;
-    case State::mouse_report: mouse_report_byte(byte, now_ms); break;
-    case State::utf8: utf8_byte(byte, now_ms); break;
+    case State::sequence: sequence_byte(byte, now_ms); break;
+    case State::character: character_byte(byte, now_ms); break;
   }
 }
 
-void KeyDecoder::begin_sequence(State state, std::int64_t now_ms) {
+void KeyDecoder::begin_waiting(State state, std::int64_t now_ms) {
   state_ = state;
-  last_byte_ms_ = now_ms;
-  parameters_.clear();
-  parameters_overflowed_ = false;
+  delay_.restart(now_ms);
 }
 
 void KeyDecoder::back_to_ground() {
   state_ = State::ground;
-  parameters_.clear();
-  parameters_overflowed_ = false;
-  utf8_needed_ = 0;
-  utf8_length_ = 0;
   alt_character_ = false;
 }
 
+// ---- Bytes --------------------------------------------------------------------
+
 void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
   if (byte == escape) {
-    begin_sequence(State::escape, now_ms);
+    begin_waiting(State::escape, now_ms);
   } else if (byte == delete_byte || byte == backspace) {
     emit(backspace);
   } else if (byte == 0) {
-    emit_special(scan::ctrl_2);
-  } else if (byte < 0x80 || !utf8_) {
+    emit(PcKey{scan::ctrl_2, true});
+  } else if (byte < 0x80 || (!utf8_ && charset_ == nullptr)) {
     emit(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    begin_utf8(byte & 0x1Fu, 1, 0x80);
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    begin_utf8(byte & 0x0Fu, 2, 0x800);
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    begin_utf8(byte & 0x07u, 3, 0x10000);
+  } else if (!utf8_) {
+    emit(charset_->to_cp437(byte).value_or(invalid_key));
+  } else if (character_.start(byte)) {
+    begin_waiting(State::character, now_ms);
   } else {
-    // A byte that cannot start a UTF-8 character.
-    emit(not_cp437);
+    emit_invalid(1);  // a byte that cannot start a UTF-8 character
   }
-}
-
-void KeyDecoder::begin_utf8(char32_t lead_bits, int continuation_bytes, char32_t minimum) {
-  state_ = State::utf8;
-  utf8_value_ = lead_bits;
-  utf8_needed_ = continuation_bytes;
-  utf8_length_ = 1;
-  utf8_minimum_ = minimum;
 }
 
 void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
   if (byte == '[') {
-    begin_sequence(State::csi, now_ms);
+    sequence_.begin_csi();
+    begin_waiting(State::sequence, now_ms);
   } else if (byte == 'O') {
-    begin_sequence(State::ss3, now_ms);
+    sequence_.begin_ss3();
+    begin_waiting(State::sequence, now_ms);
   } else if (std::optional<int> alt = alt_scan_code(byte)) {
-    emit_special(*alt);
+    emit(PcKey{*alt, true});
     back_to_ground();
   } else if (byte == escape) {
     // Esc pressed twice: the first one is a key, the second may start
     // anything.
     emit(escape);
-    begin_sequence(State::escape, now_ms);
+    begin_waiting(State::escape, now_ms);
   } else if (is_control(byte)) {
     emit(escape);
     back_to_ground();
@@ -299,136 +123,50 @@ void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
     // other bytes do not count as keys of their own, and give nothing for it.
     back_to_ground();
     start_byte(byte, now_ms);
-    alt_character_ = state_ == State::utf8;
+    alt_character_ = state_ == State::character;
   } else {
     // Alt with a key the PC gives no code for.
     back_to_ground();
   }
 }
 
-void KeyDecoder::csi_byte(std::uint8_t byte, std::int64_t now_ms) {
-  last_byte_ms_ = now_ms;
-  if (byte == '[' && parameters_.empty()) {
-    state_ = State::csi_linux;
-  } else if (byte == '$') {
-    // rxvt ends Shift+key sequences with '$', which is otherwise an
-    // intermediate byte.
-    finish_csi(byte);
-  } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (parameters_.size() < parameter_room) {
-      parameters_ += static_cast<char>(byte);
-    } else {
-      parameters_overflowed_ = true;
-    }
-  } else if (byte == 'M' && parameters_.empty()) {
-    begin_sequence(State::mouse_report, now_ms);
-    mouse_bytes_left_ = x10_mouse_report_bytes;
-  } else if (byte >= 0x40 && byte <= 0x7E) {
-    finish_csi(byte);
-  } else {
-    // Not part of any sequence: the sequence so far is dropped, the byte
-    // counts on its own.
-    back_to_ground();
-    start_byte(byte, now_ms);
+void KeyDecoder::sequence_byte(std::uint8_t byte, std::int64_t now_ms) {
+  switch (sequence_.feed(byte)) {
+    case EscapeSequence::Step::more:
+      delay_.restart(now_ms);
+      break;
+    case EscapeSequence::Step::done:
+      back_to_ground();
+      if (sequence_.key()) emit(*sequence_.key());
+      break;
+    case EscapeSequence::Step::broken:
+      back_to_ground();
+      start_byte(byte, now_ms);
+      break;
   }
 }
 
-void KeyDecoder::finish_csi(std::uint8_t final_byte) {
-  std::string parameters = parameters_;
-  bool overflowed = parameters_overflowed_;
-  back_to_ground();
-  if (overflowed || took_cursor_report(parameters, final_byte)) return;
-  // Replies and reports ("?", ">", "<", "=") are not keys; SGR mouse
-  // reports (ESC [ < ... M or m) are among them. The other reports a
-  // program run from the menu may leave switched on, urxvt's mouse
-  // (ESC [ b;x;y M) and focus (ESC [ I, ESC [ O), end in letters no key
-  // uses, and go below like any unknown sequence.
-  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') return;
-  std::optional<int> scan_code;
-  if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
-    if (std::optional<int> number = first_number(parameters)) scan_code = numbered_key_scan_code(*number);
-  } else if (final_byte == 'Z') {
-    scan_code = scan::shift_tab;
-  } else {
-    scan_code = lettered_key_scan_code(final_byte);
-  }
-  if (scan_code) emit_special(*scan_code);
-}
-
-bool KeyDecoder::took_cursor_report(const std::string& parameters, std::uint8_t final_byte) {
-  if (final_byte != 'R' || expected_cursor_reports_ == 0) return false;
-  std::optional<CursorReport> report = cursor_position(parameters);
-  if (!report) return false;
-  cursor_reports_.push_back(*report);
-  --expected_cursor_reports_;
-  return true;
-}
-
-// The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-void KeyDecoder::csi_linux_byte(std::uint8_t byte, std::int64_t now_ms) {
-  back_to_ground();
-  if (byte >= 'A' && byte <= 'E') {
-    emit_special(scan::f1 + (byte - 'A'));
-  } else if (is_control(byte) || byte >= 0x80) {
-    start_byte(byte, now_ms);
-  }
-}
-
-void KeyDecoder::ss3_byte(std::uint8_t byte, std::int64_t now_ms) {
-  last_byte_ms_ = now_ms;
-  if (is_digit(byte) || byte == ';') {
-    if (parameters_.size() < parameter_room) parameters_ += static_cast<char>(byte);
-  } else if (byte >= 0x40 && byte <= 0x7E) {
-    finish_ss3(byte);
-  } else {
-    back_to_ground();
-    if (is_control(byte) || byte >= 0x80) start_byte(byte, now_ms);
-  }
-}
-
-void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
-  back_to_ground();
-  if (std::optional<int> scan_code = lettered_key_scan_code(final_byte)) {
-    emit_special(*scan_code);
-  } else if (std::optional<int> character = keypad_character(final_byte)) {
-    emit(*character);
-  }
-}
-
-// The button, column and row bytes of an X10 mouse report: any byte values,
-// never a key, never UTF-8.
-void KeyDecoder::mouse_report_byte(std::uint8_t, std::int64_t now_ms) {
-  last_byte_ms_ = now_ms;
-  if (--mouse_bytes_left_ == 0) back_to_ground();
-}
-
-void KeyDecoder::utf8_byte(std::uint8_t byte, std::int64_t now_ms) {
-  if (!is_utf8_continuation(byte)) {
+void KeyDecoder::character_byte(std::uint8_t byte, std::int64_t now_ms) {
+  if (!character_.add(byte)) {
     // A broken character: each of its bytes is not UTF-8; the byte that
     // broke it begins afresh.
-    emit_not_utf8(utf8_length_);
+    emit_invalid(character_.length());
     back_to_ground();
     start_byte(byte, now_ms);
     return;
   }
-  utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
-  ++utf8_length_;
-  if (--utf8_needed_ > 0) return;
-  char32_t character = utf8_value_;
-  int length = utf8_length_;
-  bool alt = alt_character_;
-  bool well_formed = character >= utf8_minimum_ && character <= 0x10FFFF &&
-                     !(character >= 0xD800 && character <= 0xDFFF);
-  back_to_ground();
-  if (!well_formed) {
-    emit_not_utf8(length);
-  } else if (!alt) {
-    emit(unicode_to_cp437(character).value_or(not_cp437));
+  if (!character_.complete()) {
+    delay_.restart(now_ms);
+    return;
   }
-}
-
-void KeyDecoder::emit_not_utf8(int bytes) {
-  for (int i = 0; i < bytes; ++i) emit(not_cp437);
+  bool alt = alt_character_;
+  back_to_ground();
+  std::optional<std::uint8_t> code = character_.code();
+  if (!code) {
+    emit_invalid(character_.length());
+  } else if (!alt) {
+    emit(*code);
+  }
 }
 
 }  // namespace zk

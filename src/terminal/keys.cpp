@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "screen/byte_charset.h"
 #include "terminal/key_decoder.h"
 #include "terminal/keys.h"
 #include "terminal/signals.h"
@@ -36,7 +37,10 @@ bool read_was_interrupted() { return errno == EINTR || errno == EAGAIN; }
 class TtyReader {
  public:
   TtyReader(int tty, TerminalDisplay& display)
-      : tty_(tty), display_(display), decoder_(escape_delay_from(std::getenv("ESCDELAY")), display.utf8()) {}
+      : tty_(tty),
+        display_(display),
+        decoder_(escape_delay_from(std::getenv("ESCDELAY")), display.utf8(),
+                 display.utf8() ? nullptr : locale_byte_charset()) {}
 
   KeyDecoder& decoder() { return decoder_; }
   bool hung_up() const { return hung_up_; }

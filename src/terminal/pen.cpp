@@ -66,22 +66,38 @@ void Pen::reset() {
   }
 }
 
-// A blank takes whatever of the attributes it does not show, so that a
-// row goes out without switching back and forth for every space.
+namespace {
+
+// Bold shows on a blank only in reverse video.
+bool any_weight(const TerminalStyle& style, bool blank) { return blank && !style.reverse; }
+
+// Whether going from `from` to `want` takes normal attributes first: SGR
+// switches reverse video, bold and colours on, but only sgr0 switches them
+// off on every terminal.
+bool must_reset(const TerminalStyle& from, const TerminalStyle& want, bool blank) {
+  return (from.reverse && !want.reverse) || (want.background < 0 && from.background >= 0) ||
+         (!any_weight(want, blank) && from.bold && !want.bold) || (want.foreground < 0 && from.foreground >= 0);
+}
+
+}  // namespace
+
+TerminalStyle Pen::style_for(const TerminalStyle& style, bool blank) const {
+  if (known_ && style == style_) return style_;
+  TerminalStyle from = known_ && !must_reset(style_, style, blank) ? style_ : TerminalStyle{};
+  TerminalStyle want = style;
+  if (any_weight(want, blank)) want.bold = from.bold;
+  return want;
+}
+
+// A blank takes whatever boldness is in force, which it does not show, so
+// that a row goes out without switching back and forth for every space.
 void Pen::use(const TerminalStyle& style, bool blank) {
   // Most glyphs of a row go out in the style of the one before.
   if (known_ && style == style_) return;
   if (!known_) reset();
   TerminalStyle want = style;
-  bool any_colour = blank && want.foreground == any_foreground;
-  // Bold shows on a blank only in reverse video.
-  bool any_weight = blank && !want.reverse;
-  bool must_reset = (style_.reverse && !want.reverse) || (want.background < 0 && style_.background >= 0) ||
-                    (!any_weight && style_.bold && !want.bold) ||
-                    (!any_colour && want.foreground < 0 && style_.foreground >= 0);
-  if (must_reset) reset();
-  if (any_colour) want.foreground = style_.foreground;
-  if (any_weight) want.bold = style_.bold;
+  if (must_reset(style_, want, blank)) reset();
+  if (any_weight(want, blank)) want.bold = style_.bold;
   if (want == style_) return;
   if (want.bold && !style_.bold) send(capabilities_.bold);
   if (want.reverse && !style_.reverse) send(capabilities_.reverse);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/render_rules.h"
+#include "terminal/cell_styles.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {
@@ -19,10 +19,11 @@ class Pen {
   // Appends to `out`, the frame being put together.
   Pen(const Capabilities& capabilities, std::string& out) : capabilities_(capabilities), out_(out) {}
 
-  // The attributes for a glyph in `style`; for a blank, only what a blank
-  // shows counts (its background, and its foreground unless that is
-  // `any_foreground`).
+  // The attributes for a glyph in `style`; for a blank, its boldness does
+  // not count (it shows only in reverse video).
   void use(const TerminalStyle& style, bool blank);
+  // The attributes in force once use(style, blank) has been sent.
+  TerminalStyle style_for(const TerminalStyle& style, bool blank) const;
   void use_line_drawing(bool on);
   // Normal attributes (sgr0).
   void reset();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+
+#include "terminal/size_notice.h"
 
 namespace zk::terminal {
 
@@ -32,18 +35,20 @@ void ScreenPainter::repaint_after_clear(unsigned long clears_so_far) {
   if (showing_notice_) repaint_ = true;
 }
 
-// The blank most of the screen is made of: a clear in its background
-// leaves only the rest to send.
+// The blank most of the screen is made of: a clear in its colours leaves
+// only the rest to send.
 TerminalStyle ScreenPainter::most_common_blank(const Screen& screen) const {
-  std::array<int, 8> counts{};
+  std::array<int, StyleTable::pairs> counts{};
+  const Cell* most = nullptr;
   for (int row = 1; row <= screen_rows; ++row) {
     const Cell* cells = &screen.cell(1, row);  // a row's cells lie side by side
     for (int i = 0; i < screen_columns; ++i) {
-      if (is_blank_glyph(cells[i].glyph)) ++counts[cells[i].background & 7];
+      if (!is_blank_glyph(cells[i].glyph)) continue;
+      int count = ++counts[StyleTable::index(cells[i])];
+      if (most == nullptr || count > counts[StyleTable::index(*most)]) most = &cells[i];
     }
   }
-  auto most = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-  return terminal_style(light_gray, most, capabilities_.colours);
+  return most != nullptr ? cell_style(*most, styles_) : cell_style(Cell{}, styles_);
 }
 
 std::string ScreenPainter::frame(const Screen& screen) {
@@ -74,6 +79,7 @@ std::string ScreenPainter::last_frame(const Screen& screen) {
   for (int row = 1; row <= writer_.window_rows(); ++row) {
     paint_row(screen, row, std::min(screen_columns, writer_.window_columns()));
   }
+  paint_deferred();
   showing_notice_ = false;
   repaint_ = true;
   return writer_.take();
@@ -91,9 +97,33 @@ void ScreenPainter::paint_notice() {
 void ScreenPainter::paint_cells(const Screen& screen) {
   if (!screen.cursor_visible()) writer_.set_cursor_visible(false);
   for (int row = 1; row <= screen_rows; ++row) paint_row(screen, row, screen_columns);
+  paint_deferred();
 }
 
-// The first column of the blanks of one background that end the row,
+// A glyph drawn between two cells of one other style, both drawn too, as
+// the sides of a frame between blanks: in line it costs two changes of
+// attributes. A blank in its neighbours' style holds its place, and it is
+// drawn after the rest with the others of its style, column by column, so
+// that a frame's side goes down the screen in steps of a few bytes.
+bool ScreenPainter::deferrable(const Cell* cells, const TerminalStyle* styles, const RowFlags& differs, int i,
+                               int end) const {
+  auto at = [](int index) { return static_cast<std::size_t>(index); };
+  if (i < 1 || i + 1 >= end || !differs[at(i - 1)] || !differs[at(i + 1)]) return false;
+  if (is_blank_glyph(cells[i].glyph)) return false;
+  return same_colours(styles[i - 1], styles[i + 1]) && !same_colours(styles[i], styles[i - 1]);
+}
+
+void ScreenPainter::paint_deferred() {
+  auto order = [](const Deferred& d) {
+    return std::tuple(d.style.foreground, d.style.background, d.style.bold, d.style.reverse, d.column, d.row);
+  };
+  std::sort(deferred_.begin(), deferred_.end(),
+            [&order](const Deferred& a, const Deferred& b) { return order(a) < order(b); });
+  for (const Deferred& d : deferred_) writer_.put(d.column, d.row, d.glyph, d.style);
+  deferred_.clear();
+}
+
+// The first column of the blanks of one colour that end the row,
 // where erasing the line is the cheaper way to draw them; past the row
 // when it is not.
 int ScreenPainter::erasable_tail(const Cell* cells, const TerminalStyle* styles, const RowFlags& differs) const {
@@ -104,12 +134,12 @@ int ScreenPainter::erasable_tail(const Cell* cells, const TerminalStyle* styles,
   }
   const Cell& last = cells[screen_columns - 1];
   if (!is_blank_glyph(last.glyph)) return none;
-  int background = styles[screen_columns - 1].background;
+  const TerminalStyle& colours = styles[screen_columns - 1];
   int start = screen_columns;
   int differing = 0;
   for (int column = screen_columns; column >= 1; --column) {
     const Cell& cell = cells[column - 1];
-    if (!is_blank_glyph(cell.glyph) || styles[column - 1].background != background) break;
+    if (!is_blank_glyph(cell.glyph) || !same_colours(styles[column - 1], colours)) break;
     if (differs[static_cast<std::size_t>(column - 1)]) ++differing;
     start = column;
   }
@@ -128,9 +158,20 @@ void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
     differs[i] = !writer_.shows(column, row, cells[i].glyph, styles[i]);
   }
   int tail = last_column == screen_columns ? erasable_tail(cells, styles.data(), differs) : screen_columns + 1;
-  for (int column = 1; column < std::min(tail, last_column + 1); ++column) {
-    auto i = static_cast<std::size_t>(column - 1);
-    if (differs[i]) writer_.put(column, row, cells[i].glyph, styles[i]);
+  int end = std::min(tail, last_column + 1) - 1;  // the cells [0, end) are drawn one by one
+  bool deferred_before = false;
+  for (int column = 1; column <= end; ++column) {
+    int i = column - 1;
+    auto at = static_cast<std::size_t>(i);
+    if (!differs[at]) continue;
+    if (!deferred_before && deferrable(cells, styles.data(), differs, i, end)) {
+      writer_.put(column, row, ' ', styles[at - 1]);
+      deferred_.push_back(Deferred{styles[at], column, row, cells[at].glyph});
+      deferred_before = true;
+      continue;
+    }
+    deferred_before = false;
+    writer_.put(column, row, cells[at].glyph, styles[at]);
   }
   if (tail <= screen_columns) writer_.erase_to_line_end(tail, row, styles[static_cast<std::size_t>(tail - 1)]);
 }

@@ -2,10 +2,13 @@
 // Decides what a frame sends: the cells of the 80x25 model that differ
 // from what the terminal shows, the whole screen after a clear where the
 // terminal shows something unknown, or the notice for a window too small.
+// Cells go out row by row, but for single glyphs between cells of another
+// style (the sides of a frame), which follow the rest column by column.
 
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "screen/screen.h"
 #include "terminal/frame_writer.h"
@@ -37,13 +40,24 @@ class ScreenPainter {
   void paint_cells(const Screen& screen);
   void paint_row(const Screen& screen, int row, int last_column);
   using RowFlags = std::array<bool, screen_columns>;
+  bool deferrable(const Cell* cells, const TerminalStyle* styles, const RowFlags& differs, int i, int end) const;
+  void paint_deferred();
   // `styles`: the row's, as row_styles gives them.
   int erasable_tail(const Cell* cells, const TerminalStyle* styles, const RowFlags& differs) const;
   void follow_cursor(const Screen& screen);
   void sound_bells(const Screen& screen);
 
+  // A glyph drawn after the rest of the frame.
+  struct Deferred {
+    TerminalStyle style;
+    int column;
+    int row;
+    std::uint8_t glyph;
+  };
+
   const Capabilities& capabilities_;
   StyleTable styles_;
+  std::vector<Deferred> deferred_;
   FrameWriter writer_;
   bool repaint_ = true;
   bool showing_notice_ = false;

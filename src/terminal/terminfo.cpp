@@ -3,7 +3,7 @@
 
 #include "terminal/terminfo.h"
 
-#include "terminal/render_rules.h"
+#include "terminal/capability_text.h"
 
 // Last: its macros would rename words of every header after it. They
 // name the loaded entry's capabilities (read straight from it, where
@@ -44,6 +44,8 @@ Capabilities read_entry() {
   Capabilities c;
   c.cursor_address = string_of(entry_cursor_address());
   c.cursor_forward = string_of(parm_right_cursor);
+  c.cursor_down_one = string_of(cursor_down);
+  c.cursor_left_one = string_of(cursor_left);
   c.clear_screen = string_of(entry_clear_screen());
   c.clear_to_line_end = string_of(clr_eol);
   c.attributes_off = string_of(exit_attribute_mode);

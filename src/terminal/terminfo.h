@@ -13,6 +13,8 @@ struct Capabilities {
   // where the terminal lacks one.
   std::string cursor_address;       // cup, two parameters: row, column (0-based)
   std::string cursor_forward;       // cuf, one parameter
+  std::string cursor_down_one;      // cud1: one row down, same column
+  std::string cursor_left_one;      // cub1: one column left
   std::string clear_screen;         // clear: home and erase
   std::string clear_to_line_end;    // el
   std::string attributes_off;       // sgr0

@@ -17,6 +17,7 @@
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
 #include "support/case_names.h"
+#include "support/latin1_locale.h"
 
 namespace zk::e2e {
 namespace {
@@ -172,6 +173,29 @@ class TerminalE2E : public ::testing::Test {
                                        << term.colour_dump();
 }
 
+// Every blank of the menu in its own colours, Yellow on Black, as the
+// model holds them: as on the PC, where the cursor takes the colour of the
+// cell it stands on. Left in the terminal's default foreground, blanks
+// hide the cursor on terminals whose default text is black (urxvt, mlterm).
+::testing::AssertionResult blanks_in_their_own_colours(const Terminal& term, const TerminalType& type) {
+  if (!type.colours) return ::testing::AssertionSuccess();
+  int wrong = 0;
+  std::ostringstream first;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (type.last_cell_left_alone && column == 80 && row == 25) continue;
+      Cell cell = term.cell(column, row);
+      if (cell.text != " ") continue;
+      // Yellow, or its base colour on eight colours (a blank shows no bold).
+      bool yellow = !cell.fg_default && (cell.fg & 7) == (dos::yellow & 7);
+      if (!yellow && wrong++ == 0) first << "(" << column << ", " << row << ")";
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " blanks not in Yellow, the first at " << first.str() << "\n"
+                                       << term.colour_dump();
+}
+
 ::testing::AssertionResult closing_notice_readable(const Terminal& term) {
   std::ostringstream wrong;
   if (term.text_at(30, 6, 31) != "Thank you for playing ZANDORIK.") wrong << " row 6;";
@@ -192,6 +216,7 @@ TEST_P(FirstFrame, ShowsTheMenuAndLeavesTheTerminalSane) {
   EXPECT_TRUE(frame_stands(term, type.frame, type.colours));
   EXPECT_TRUE(texts_stand(term, type.colours));
   EXPECT_TRUE(black_behind_everything(term, type));
+  EXPECT_TRUE(blanks_in_their_own_colours(term, type));
   EXPECT_EQ(term.cursor_column(), 23);
   EXPECT_EQ(term.cursor_row(), 21);
   term.send("x");
@@ -235,6 +260,33 @@ const FrameBudget frame_budgets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrameBytes, ::testing::ValuesIn(frame_budgets), zk::testing::by_name<FrameBudget>);
+
+// ---------------------------------------------------------------------------
+// An 8-bit locale
+// ---------------------------------------------------------------------------
+
+// A Latin-1 terminal sends "ü" as fc: the menu shows it as it was typed
+// (fc again, no "?"), and the statistics generator gets it in Latin-1.
+TEST_F(TerminalE2E, AnEightBitLocaleShowsTypedCharactersAndPassesThemOn) {
+  const std::optional<fs::path>& locales = zk::testing::latin1_locale_directory();
+  if (!locales) GTEST_SKIP() << "no en_US.ISO-8859-1 locale could be made (Debian package locales)";
+  game.write_executable("kalvimo.exe", "#!/bin/sh\nprintf '%s' \"$1\" > ran\n");
+  Terminal term = start(Options{.env = {{"LANG", zk::testing::latin1_locale_name}, {"LOCPATH", locales->string()}}});
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  std::size_t before = term.mark();
+  term.send("J\xFCrgen\r");
+  ASSERT_TRUE(program_ran(term));
+  std::string echoed = term.output_since(before);
+  EXPECT_NE(echoed.find("J\xFCrgen"), std::string::npos) << ::testing::PrintToString(echoed);
+  EXPECT_EQ(game.read("ran"), "J\xFCrgen");
+  ASSERT_TRUE(term.wait_for([&] { return term.find_text("Press any key to continue...").has_value(); },
+                            "the prompt after the generator"));
+  term.send(" ");
+  ASSERT_TRUE(wait_for_menu(term));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
 
 // ---------------------------------------------------------------------------
 // A terminal it cannot drive

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/case_names.h"
+#include "support/latin1_locale.h"
 #include "support/utf8_locale.h"
 
 namespace zk {
@@ -106,6 +107,25 @@ TEST(Cp437ToLocale, OtherLocalesGetTheTextAsItStands) {
   LocaleTextReader reader(false);
   EXPECT_EQ(reader.feed(0xC3), "\xC3");
   EXPECT_EQ(reader.finish(), "");
+}
+
+// In an 8-bit locale the menu keeps what was typed in code page 437, as in
+// any other, and a Linux program gets it back in the locale's set.
+TEST(Cp437ToLocale, AnEightBitLocaleGetsEachGlyphInItsSet) {
+  testing::Latin1Locale latin1;
+  if (!latin1.active()) GTEST_SKIP() << "no en_US.ISO-8859-1 locale could be made (Debian package locales)";
+  EXPECT_EQ(cp437_to_locale("/home/j\x81rgen/\xE9t\xE9 -x\t"), "/home/j\xFCrgen/?t? -x\t") << "ü, and Θ, which Latin-1 lacks";
+  LocaleTextReader reader;
+  std::string read;
+  for (char c : std::string("j\xFCrgen \xA4\x7F")) read += reader.feed(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(read, "j\x81rgen ?\x7F") << "¤ has no code";
+  for (int byte = 0xA0; byte < 256; ++byte) {
+    std::string typed(1, static_cast<char>(byte));
+    std::string kept = LocaleTextReader().feed(static_cast<std::uint8_t>(byte));
+    if (kept != "?") {
+      EXPECT_EQ(cp437_to_locale(kept), typed) << byte;
+    }
+  }
 }
 
 TEST(CodesetIsUtf8, AcceptsTheUsualSpellings) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "screen/byte_charset.h"
 #include "support/case_names.h"
 #include "support/utf8_locale.h"
 
@@ -20,6 +23,47 @@ constexpr const char* vt100_set = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{
 constexpr const char* code_page_set = "j\331k\277l\332m\300q\304x\263";
 
 bool every_glyph_fills_a_cell(char32_t) { return true; }
+
+TEST(PlanGlyph, ShowsTheUnicodeCharacterWhereTheTerminalCan) {
+  EXPECT_EQ(plan_glyph(201, true).unicode, U'╔');
+  EXPECT_EQ(plan_glyph(130, true).unicode, U'é');
+  EXPECT_EQ(plan_glyph('A', true).unicode, U'A');
+  EXPECT_EQ(plan_glyph(0, true).unicode, U' ');
+  EXPECT_EQ(plan_glyph(1, true).unicode, U'☺');
+}
+
+TEST(PlanGlyph, TheFrameFallsBackToLineDrawingOrAscii) {
+  struct Case {
+    std::uint8_t byte;
+    LineGlyph line;
+    char ascii;
+  };
+  for (const Case& c : std::vector<Case>{{201, LineGlyph::top_left, '+'},
+                                         {205, LineGlyph::horizontal, '-'},
+                                         {187, LineGlyph::top_right, '+'},
+                                         {186, LineGlyph::vertical, '|'},
+                                         {200, LineGlyph::bottom_left, '+'},
+                                         {188, LineGlyph::bottom_right, '+'},
+                                         {196, LineGlyph::horizontal, '-'},
+                                         {197, LineGlyph::cross, '+'},
+                                         {219, LineGlyph::block, '#'}}) {
+    GlyphPlan plan = plan_glyph(c.byte, false);
+    EXPECT_EQ(plan.unicode, 0u) << int{c.byte};
+    EXPECT_EQ(plan.line, c.line) << int{c.byte};
+    EXPECT_EQ(plan.ascii, c.ascii) << int{c.byte};
+  }
+}
+
+TEST(PlanGlyph, WithoutUnicodeEveryGlyphShowsSomethingPrintable) {
+  for (int byte = 0; byte < 256; ++byte) {
+    GlyphPlan plan = plan_glyph(static_cast<std::uint8_t>(byte), false);
+    EXPECT_TRUE(plan.ascii >= 0x20 && plan.ascii < 0x7f) << byte;
+    if (byte >= 0x20 && byte < 0x7f) {
+      EXPECT_EQ(plan.ascii, static_cast<char>(byte));
+    }
+  }
+  EXPECT_EQ(plan_glyph(130, false).line, LineGlyph::none);
+}
 
 TEST(GlyphTable, InAUtf8LocaleTheFrameIsDrawnWithItsOwnCharacters) {
   GlyphTable glyphs(true, vt100_set, true, every_glyph_fills_a_cell);
@@ -83,6 +127,40 @@ TEST(GlyphTable, WithoutUtf8NoByteOfTheCodePageIsSentAsItStands) {
       const std::string& sent = glyphs.of(static_cast<std::uint8_t>(byte)).bytes;
       ASSERT_EQ(sent.size(), 1u) << byte;
       EXPECT_TRUE(sent[0] >= 0x20 && sent[0] < 0x7f) << byte;
+    }
+  }
+}
+
+// In an 8-bit locale a glyph the locale's set holds is drawn as itself;
+// the frame, which Latin-1 lacks, with the line-drawing set; the rest as
+// plain ASCII.
+TEST(GlyphTable, InAnEightBitLocaleTheSetsOwnCharactersAreDrawn) {
+  std::optional<ByteCharset> latin1 = byte_charset("ISO-8859-1");
+  ASSERT_TRUE(latin1.has_value());
+  GlyphTable glyphs(false, vt100_set, true, every_glyph_fills_a_cell, &*latin1);
+  EXPECT_EQ(glyphs.of(0x81).bytes, "\xFC");  // ü
+  EXPECT_EQ(glyphs.of(0xE1).bytes, "\xDF");  // ß
+  EXPECT_EQ(glyphs.of(0xF8).bytes, "\xB0") << "°, rather than the line-drawing set's";
+  EXPECT_FALSE(glyphs.of(0xF8).line_drawing);
+  EXPECT_EQ(glyphs.of(0xC9).bytes, "l");
+  EXPECT_TRUE(glyphs.of(0xC9).line_drawing);
+  EXPECT_EQ(glyphs.of(0xE9).bytes, "?") << "Θ";
+  EXPECT_EQ(glyphs.of('A').bytes, "A");
+}
+
+// KOI8-R has the double lines itself, but no byte from 0x80 to 0x9F is
+// sent: many 8-bit terminals take those for control characters.
+TEST(GlyphTable, NoControlByteOfTheSetIsSent) {
+  std::optional<ByteCharset> koi8 = byte_charset("KOI8-R");
+  ASSERT_TRUE(koi8.has_value());
+  GlyphTable glyphs(false, vt100_set, true, every_glyph_fills_a_cell, &*koi8);
+  EXPECT_EQ(glyphs.of(0xC9).bytes, "\xA5");  // ╔
+  EXPECT_FALSE(glyphs.of(0xC9).line_drawing);
+  EXPECT_EQ(glyphs.of(0xC4).bytes, "q") << "─ is 0x80 in KOI8-R";
+  for (int byte = 0; byte < 256; ++byte) {
+    for (char sent : glyphs.of(static_cast<std::uint8_t>(byte)).bytes) {
+      auto code = static_cast<unsigned char>(sent);
+      EXPECT_TRUE((code >= 0x20 && code < 0x7f) || code >= 0xA0) << byte;
     }
   }
 }

@@ -8,12 +8,15 @@
 #include <tuple>
 #include <vector>
 
+#include "screen/byte_charset.h"
 #include "support/case_names.h"
 
 namespace zk {
 namespace {
 
 constexpr int delay = 25;
+// What a byte or character that gives no code-page-437 code becomes.
+constexpr int invalid = '?';
 
 // Every code decoded so far.
 std::vector<int> drain(KeyDecoder& decoder) {
@@ -121,6 +124,36 @@ TEST(KeyDecoder, AltWithALetterGivesTheLettersScanCode) {
   expect_cases({{"\x1b" "1", {0, 120}}, {"\x1b" "9", {0, 128}}, {"\x1b" "0", {0, 129}}});
 }
 
+// The keys of a US keyboard's punctuation, shifted or not: Alt gives the
+// key's scan code, as the PC's enhanced keyboard does.
+TEST(KeyDecoder, AltWithAPunctuationKeyGivesItsScanCode) {
+  expect_cases({
+      {"\x1b-", {0, 130}}, {"\x1b_", {0, 130}}, {"\x1b=", {0, 131}}, {"\x1b+", {0, 131}},
+      {"\x1b]", {0, 27}},  {"\x1b}", {0, 27}},  {"\x1b{", {0, 26}},  {"\x1b;", {0, 39}},
+      {"\x1b:", {0, 39}},  {"\x1b'", {0, 40}},  {"\x1b\"", {0, 40}}, {"\x1b`", {0, 41}},
+      {"\x1b~", {0, 41}},  {"\x1b\\", {0, 43}}, {"\x1b|", {0, 43}},  {"\x1b,", {0, 51}},
+      {"\x1b<", {0, 51}},  {"\x1b.", {0, 52}},  {"\x1b>", {0, 52}},  {"\x1b/", {0, 53}},
+      {"\x1b?", {0, 53}},  {"\x1b!", {0, 120}}, {"\x1b(", {0, 128}}, {"\x1b)", {0, 129}},
+  });
+}
+
+// ESC [ and ESC O begin sequences; nothing more in time, they were Alt+[
+// and Alt+Shift+O, like any other Esc and character.
+TEST(KeyDecoder, TheStartOfASequenceAloneIsAnAltKey) {
+  expect_cases({
+      {"\x1b[", {0, 26}},
+      {"\x1bO", {0, 24}},
+      {"a\x1b[", {'a', 0, 26}},
+  });
+  KeyDecoder decoder(delay, true);
+  decoder.feed(27, 1000);
+  decoder.feed('O', 1000);
+  decoder.poll(1000 + delay - 1);
+  EXPECT_FALSE(decoder.has_code()) << "settled before the delay ran out";
+  decoder.poll(1000 + delay);
+  EXPECT_EQ(drain(decoder), (std::vector<int>{0, 24}));
+}
+
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   expect_cases({
       {"\x1b[99~", {}},        // no such key
@@ -130,7 +163,7 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1b[1;2;3;4;5;6;7;8;9;10A", {}},  // longer than any key
       {"\x1bOz", {}},
       {"\x1b[[Z", {}},
-      {"\x1b;", {}},           // Alt with a key the PC has no code for
+      {"\x1b ", {}},           // Alt with a key the PC has no code for
       {"\x1b[Ax", {0, 72, 'x'}},
       {"a\x1b[99~b", {'a', 'b'}},
   });
@@ -220,8 +253,6 @@ TEST(KeyDecoder, TypedCharactersComeAsTheirCodePage437Codes) {
 
 // ---- Bytes that give no character of code page 437 --------------------------
 
-constexpr int invalid = '?';
-
 // A typed character code page 437 has no code for is still a key pressed:
 // one invalid key, which the menu answers with "Invalid Choice".
 class UnmappableCharacters : public ::testing::TestWithParam<NamedCase> {};
@@ -268,10 +299,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyDecoder, ACharacterSplitAcrossReadsStillDecodes) {
   KeyDecoder decoder(delay, true);
   decoder.feed(0xc3, 1000);
-  decoder.poll(5000);
+  decoder.poll(1000 + delay - 1);
   EXPECT_FALSE(decoder.has_code());
-  decoder.feed(0xa9, 5000);
+  decoder.feed(0xa9, 1000 + delay - 1);
   EXPECT_EQ(decoder.next_code(), 130);
+  EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+// A character is sent all at once, as a sequence is: one that is still
+// unfinished when the delay runs out is no character (a Latin-1 terminal
+// sends 0xC3 for "Ã"), and gives one invalid key per byte, as a broken
+// one does; the next key is not kept waiting for it.
+TEST(KeyDecoder, AnUnfinishedCharacterIsInvalidAtTheDeadline) {
+  expect_cases({
+      {"\xc3", {invalid}},
+      {"\xe2\x95", {invalid, invalid}},
+      {"\xf0\x9f\x98", {invalid, invalid, invalid}},
+      {"a\xc3", {'a', invalid}},
+      {"\x1b\xc3", {invalid}},  // Alt with it
+  });
+  KeyDecoder decoder(delay, true);
+  decoder.feed(0xc3, 1000);
+  ASSERT_TRUE(decoder.deadline().has_value());
+  EXPECT_EQ(*decoder.deadline(), 1000 + delay);
+  decoder.poll(1000 + delay);
+  EXPECT_EQ(drain(decoder), (std::vector<int>{invalid}));
+  EXPECT_FALSE(decoder.deadline().has_value());
 }
 
 TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
@@ -279,6 +332,18 @@ TEST(KeyDecoder, WithoutUtf8EveryByteStandsForItself) {
   EXPECT_EQ(decode(decoder, "\x82\xe9"), (std::vector<int>{0x82, 0xe9}));
   EXPECT_EQ(decode(decoder, "\x1b[A"), (std::vector<int>{0, 72}));
   EXPECT_EQ(decode(decoder, "\xed\xa0\x80\xf8"), (std::vector<int>{0xed, 0xa0, 0x80, 0xf8}));
+}
+
+// In an 8-bit locale a typed character comes as its code-page-437 code
+// too, as in a UTF-8 one.
+TEST(KeyDecoder, InAnEightBitLocaleTypedCharactersComeAsTheirCodePage437Codes) {
+  std::optional<ByteCharset> latin1 = byte_charset("ISO-8859-1");
+  ASSERT_TRUE(latin1.has_value());
+  KeyDecoder decoder(delay, false, &*latin1);
+  EXPECT_EQ(decode(decoder, "J\xfcrgen"), (std::vector<int>{'J', 0x81, 'r', 'g', 'e', 'n'}));
+  EXPECT_EQ(decode(decoder, "\xe9\xc7\xa3"), (std::vector<int>{130, 128, 156}));  // é Ç £
+  EXPECT_EQ(decode(decoder, "\xa4\x85"), (std::vector<int>{invalid, invalid})) << "¤, and a control character";
+  EXPECT_EQ(decode(decoder, "\x1b[A\x1b\xfc\x7f"), (std::vector<int>{0, 72, 8})) << "keys, and Alt+ü";
 }
 
 // ---- Mouse and focus reports ----------------------------------------------
@@ -353,8 +418,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeadlineCase{"EscJustBefore", "\x1b", 'a', delay - 1, {0, 30}},
                     DeadlineCase{"EscAtTheDeadline", "\x1b", 'a', delay, {27, 'a'}},
                     DeadlineCase{"CsiJustBefore", "\x1b[", 'A', delay - 1, {0, 72}},
-                    DeadlineCase{"CsiAtTheDeadline", "\x1b[", 'A', delay, {'A'}},
-                    DeadlineCase{"Ss3AtTheDeadline", "\x1bO", 'P', delay, {'P'}},
+                    DeadlineCase{"CsiAtTheDeadline", "\x1b[", 'A', delay, {0, 26, 'A'}},
+                    DeadlineCase{"Ss3AtTheDeadline", "\x1bO", 'P', delay, {0, 24, 'P'}},
+                    DeadlineCase{"CharacterJustBefore", "\xc3", '\xa9', delay - 1, {130}},
+                    DeadlineCase{"CharacterAtTheDeadline", "\xc3", 'a', delay, {invalid, 'a'}},
                     DeadlineCase{"LinuxConsoleAtTheDeadline", "\x1b[[", 'A', delay, {'A'}},
                     DeadlineCase{"MouseReportJustBefore", "\x1b[M !", 'a', delay - 1, {}},
                     DeadlineCase{"MouseReportAtTheDeadline", "\x1b[M !", 'a', delay, {'a'}}),

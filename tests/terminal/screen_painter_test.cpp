@@ -13,7 +13,8 @@
 #include "support/terminfo_entry.h"
 #include "terminal/cursor_jumps.h"
 #include "terminal/glyphs.h"
-#include "terminal/render_rules.h"
+#include "terminal/capability_text.h"
+#include "terminal/cell_styles.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {
@@ -46,6 +47,20 @@ struct Painting {
   explicit Painting(const char* term)
       : capabilities(entry(term)),
         glyphs(true, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
+        painter(capabilities, glyphs) {
+    painter.set_window(screen_columns, screen_rows);
+  }
+  Capabilities capabilities;
+  GlyphTable glyphs;
+  ScreenPainter painter;
+};
+
+// A painter for one terminal type in a locale that is not UTF-8: the
+// frame is drawn with the terminal's line-drawing set.
+struct EightBitPainting {
+  explicit EightBitPainting(const char* term)
+      : capabilities(entry(term)),
+        glyphs(false, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
         painter(capabilities, glyphs) {
     painter.set_window(screen_columns, screen_rows);
   }
@@ -108,6 +123,80 @@ TEST(ScreenPainter, AChangedCellIsSentAlone) {
   EXPECT_LT(frame.size(), 30u) << ::testing::PrintToString(frame);
   EXPECT_NE(frame.find(" \033[20;30H\033[91m!"), std::string::npos) << ::testing::PrintToString(frame);
   EXPECT_TRUE(frame.ends_with("\033[12;23H")) << ::testing::PrintToString(frame);
+}
+
+// As on the PC, a blank has the colours it was written in, and the cursor
+// shows in them when it stands there: blanks are never left in whatever
+// colour happens to be in force.
+TEST(ScreenPainter, BlanksAreDrawnInTheirOwnColours) {
+  Painting painting("xterm-256color");
+  Screen screen = menu_like();
+  painting.painter.frame(screen);
+  write_at(screen, 30, 20, light_red, "   ");
+  screen.move_cursor(31, 20);
+  std::string frame = painting.painter.frame(screen);
+  EXPECT_NE(frame.find("\033[91m"), std::string::npos) << ::testing::PrintToString(frame);
+  TerminalStyle light_red_blank = terminal_style(light_red, black, painting.capabilities.colours);
+  for (int column = 30; column <= 32; ++column) {
+    EXPECT_TRUE(painting.painter.writer().shows(column, 20, ' ', light_red_blank)) << column;
+  }
+}
+
+// In the line-drawing set a blank is a glyph of its own, which some
+// terminals (mlterm) draw as a box for a missing one: every character that
+// is no line goes out with the set switched off.
+TEST(ScreenPainter, NoBlankIsWrittenInTheLineDrawingSet) {
+  for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux"}) {
+    EightBitPainting painting(term);
+    const Capabilities& c = painting.capabilities;
+    ASSERT_TRUE(painting.glyphs.uses_line_drawing()) << term;
+    Screen screen = menu_like();
+    std::string frame = painting.painter.frame(screen);
+    write_at(screen, 20, 7, yellow, "  ");  // blanks after a side of the frame
+    frame += painting.painter.frame(screen);
+    bool line_drawing = false;
+    for (std::size_t at = 0; at < frame.size(); ++at) {
+      if (frame.compare(at, c.line_drawing_on.size(), c.line_drawing_on) == 0) {
+        line_drawing = true;
+        at += c.line_drawing_on.size() - 1;
+      } else if (frame.compare(at, c.line_drawing_off.size(), c.line_drawing_off) == 0) {
+        line_drawing = false;
+        at += c.line_drawing_off.size() - 1;
+      } else if (frame[at] == ' ') {
+        ASSERT_FALSE(line_drawing) << term << ": a blank in the line-drawing set at " << at << " of "
+                                   << ::testing::PrintToString(frame);
+      }
+    }
+  }
+}
+
+// Whether the painter's copy of the terminal shows every cell of `screen`.
+::testing::AssertionResult shows_the_model(ScreenPainter& painter, const Screen& screen, int colours) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    std::vector<TerminalStyle> styles = row_styles(&screen.cell(1, row), screen_columns, colours);
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& cell = screen.cell(column, row);
+      if (!painter.writer().shows(column, row, cell.glyph, styles[static_cast<std::size_t>(column - 1)])) {
+        return ::testing::AssertionFailure() << "(" << column << ", " << row << ") not as the model has it";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Where every blank is written (no background-colour erase), a side of the
+// frame between blanks would cost two changes of colour a row: it is drawn
+// after the rest, a row down and a column back (LF BS) at a time.
+TEST(ScreenPainter, AFramesSidesGoDownTheScreenWhereEveryBlankIsWritten) {
+  for (const char* term : {"tmux-256color", "screen"}) {
+    Painting painting(term);
+    Screen screen = menu_like();
+    std::string frame = painting.painter.frame(screen);
+    EXPECT_NE(frame.find("║\n\b║\n\b║\n\b║\n\b║"), std::string::npos) << term << ": "
+                                                                   << ::testing::PrintToString(frame);
+    EXPECT_TRUE(shows_the_model(painting.painter, screen, painting.capabilities.colours)) << term;
+    EXPECT_EQ(painting.painter.frame(screen), "") << term;
+  }
 }
 
 // A colour set while it is in force is bytes for nothing.

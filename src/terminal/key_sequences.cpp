@@ -1,0 +1,137 @@
+#include "terminal/key_sequences.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace zk {
+
+namespace {
+
+// An X10 mouse report: ESC [ M and then button, column and row as a byte each.
+constexpr int x10_mouse_report_bytes = 3;
+// More than any real key sends; a longer sequence is noise and is dropped.
+constexpr std::size_t parameter_room = 16;
+
+bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == 127; }
+
+// The first number of a sequence's parameters ("3" of "3;5"); nullopt when
+// it has none.
+std::optional<int> first_number(const std::string& parameters) {
+  int number = 0;
+  const char* begin = parameters.data();
+  const char* end = begin + parameters.size();
+  auto [stop, error] = std::from_chars(begin, end, number);
+  if (error != std::errc{} || stop == begin) return std::nullopt;
+  return number;
+}
+
+std::optional<PcKey> scan_key(std::optional<int> scan_code) {
+  if (!scan_code) return std::nullopt;
+  return PcKey{*scan_code, true};
+}
+
+}  // namespace
+
+void EscapeSequence::begin(Kind kind, std::uint8_t introducer) {
+  kind_ = kind;
+  introducer_ = introducer;
+  begun_ = false;
+  parameters_.clear();
+  parameters_overflowed_ = false;
+  key_.reset();
+}
+
+EscapeSequence::Step EscapeSequence::feed(std::uint8_t byte) {
+  begun_ = true;
+  switch (kind_) {
+    case Kind::csi: return csi_byte(byte);
+    case Kind::csi_linux: return csi_linux_byte(byte);
+    case Kind::ss3: return ss3_byte(byte);
+    case Kind::mouse_report: return mouse_report_byte();
+  }
+  return Step::broken;
+}
+
+std::optional<PcKey> EscapeSequence::cut_short() const {
+  if (begun_) return std::nullopt;
+  return scan_key(alt_scan_code(introducer_));
+}
+
+EscapeSequence::Step EscapeSequence::done_with(std::optional<PcKey> key) {
+  key_ = key;
+  return Step::done;
+}
+
+EscapeSequence::Step EscapeSequence::csi_byte(std::uint8_t byte) {
+  if (byte == '[' && parameters_.empty()) {
+    kind_ = Kind::csi_linux;
+  } else if (byte == '$') {
+    // rxvt ends Shift+key sequences with '$', which is otherwise an
+    // intermediate byte.
+    return finish_csi(byte);
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    if (parameters_.size() < parameter_room) {
+      parameters_ += static_cast<char>(byte);
+    } else {
+      parameters_overflowed_ = true;
+    }
+  } else if (byte == 'M' && parameters_.empty()) {
+    kind_ = Kind::mouse_report;
+    mouse_bytes_left_ = x10_mouse_report_bytes;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    return finish_csi(byte);
+  } else {
+    return Step::broken;
+  }
+  return Step::more;
+}
+
+EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
+  if (parameters_overflowed_) return done_with(std::nullopt);
+  if (final_byte == 'R' && reports_.take_answer(parameters_)) return done_with(std::nullopt);
+  // Replies and reports ("?", ">", "<", "=") are not keys; SGR mouse
+  // reports (ESC [ < ... M or m) are among them. The other reports a
+  // program run from the menu may leave switched on, urxvt's mouse
+  // (ESC [ b;x;y M) and focus (ESC [ I, ESC [ O), end in letters no key
+  // uses, and go below like any unknown sequence.
+  if (!parameters_.empty() && parameters_[0] >= '<' && parameters_[0] <= '?') return done_with(std::nullopt);
+  if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+    std::optional<int> number = first_number(parameters_);
+    return done_with(scan_key(number ? numbered_key_scan_code(*number) : std::nullopt));
+  }
+  if (final_byte == 'Z') return done_with(PcKey{scan::shift_tab, true});
+  return done_with(scan_key(lettered_key_scan_code(final_byte)));
+}
+
+// The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+EscapeSequence::Step EscapeSequence::csi_linux_byte(std::uint8_t byte) {
+  if (byte >= 'A' && byte <= 'E') return done_with(PcKey{scan::f1 + (byte - 'A'), true});
+  if (is_control(byte) || byte >= 0x80) return Step::broken;
+  return done_with(std::nullopt);
+}
+
+EscapeSequence::Step EscapeSequence::ss3_byte(std::uint8_t byte) {
+  if (is_digit(byte) || byte == ';') {
+    if (parameters_.size() < parameter_room) parameters_ += static_cast<char>(byte);
+    return Step::more;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) return finish_ss3(byte);
+  if (is_control(byte) || byte >= 0x80) return Step::broken;
+  return done_with(std::nullopt);
+}
+
+EscapeSequence::Step EscapeSequence::finish_ss3(std::uint8_t final_byte) {
+  if (std::optional<int> scan_code = lettered_key_scan_code(final_byte)) return done_with(PcKey{*scan_code, true});
+  if (std::optional<int> character = keypad_character(final_byte)) return done_with(PcKey{*character, false});
+  return done_with(std::nullopt);
+}
+
+// The button, column and row bytes of an X10 mouse report: any byte values,
+// never a key, never UTF-8.
+EscapeSequence::Step EscapeSequence::mouse_report_byte() {
+  if (--mouse_bytes_left_ == 0) return done_with(std::nullopt);
+  return Step::more;
+}
+
+}  // namespace zk
