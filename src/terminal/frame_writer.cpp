@@ -46,6 +46,12 @@ void FrameWriter::set_cursor_visible(bool visible) {
   visibility_known_ = true;
 }
 
+void FrameWriter::set_cursor_block(bool block) {
+  if (capabilities_.cursor_style.empty() || cursor_block_ == block) return;
+  pen_.send(with_parameters(capabilities_.cursor_style, block ? blinking_block : terminal_own_shape));
+  cursor_block_ = block;
+}
+
 std::optional<PenState> FrameWriter::pen_state() const {
   if (!pen_.known() || !pen_.charset_known()) return std::nullopt;
   return PenState{pen_.style(), pen_.line_drawing()};
@@ -109,10 +115,13 @@ void FrameWriter::put(int column, int row, std::uint8_t glyph, const TerminalSty
   write_glyph(glyph, style);
 }
 
+// A clear or an erase draws no underline.
 void FrameWriter::clear(const TerminalStyle& blank) {
   bool in_background = erases_in_background() && !blank.reverse && blank.background >= 0;
   if (in_background) {
-    pen_.use(blank, true);
+    TerminalStyle plain = blank;
+    plain.underline = false;
+    pen_.use(plain, true);
   } else if (!pen_.known() || pen_.style().background >= 0 || pen_.style().reverse) {
     pen_.reset();
   }
@@ -125,6 +134,7 @@ void FrameWriter::erase_to_line_end(int column, int row, const TerminalStyle& bl
   move_to(column, row, false);
   TerminalStyle plain = blank;
   plain.reverse = false;
+  plain.underline = false;
   pen_.use(plain, true);
   pen_.send(capabilities_.clear_to_line_end);
   for (int erased = column; erased <= screen_columns; ++erased) shown_.set(erased, row, ShownCell{' ', pen_.style(), true});
