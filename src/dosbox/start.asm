@@ -5,19 +5,80 @@
 ; blanks. So zkmenu writes each request into a file on this program's own
 ; drive, and this program starts the program itself with DOS's EXEC call,
 ; the command tail byte for byte, and writes back how it ended and what it
-; left on the text screen.
+; left on the text screen. While the program runs, its text screen and the
+; keys typed for it travel over the live link (COM1) between this program
+; and zkmenu, so that the terminal shows the screen and its keys reach the
+; program.
 ;
 ; Requests are D:\ZKSTART.RQ0, D:\ZKSTART.RQ1, ... up to RQ9, done in that
 ; order until one is missing; each gets its report D:\ZKSTART.RP0, ... .
 ;
-; Request, 256 bytes:
+; ---- The request (4352 bytes; a file of 256 to 4351 bytes is read as
+; ---- the first 256 alone: no link, no screen, and a "ZKR1" report)
 ;   0    the command tail as DOS keeps it at PSP 80h: length, up to 126
 ;        bytes, carriage return (128 bytes in all)
 ;   128  the program's DOS path, ending with a zero byte (128 bytes)
+;   256  the link's token: 32 ASCII characters; 32 zero bytes: no link
+;   288  flags: bit 0 = put the screen at 352 into video memory (mode 3)
+;        and the cursor below on it before the program starts
+;   289  the COM port's I/O base (a word) and 291 its IRQ: COM1 (3F8h, 4)
+;        is the only one used
+;   292  cursor column, 293 cursor row (from 0), 294 cursor start line,
+;        295 cursor end line
+;   352  the 80x25 screen zkmenu shows: character and attribute per cell
 ;
-; Report: a 16-byte header, then the text screen when the program left a
-; text mode (4000 bytes: 80x25 characters with their attributes):
-;   0    "ZKR1"
+; ---- The live link (when the token is not zeros) -------------------------
+; COM1 at 115200 baud, 8N1, its FIFO where the UART has one; DOSBox
+; connects it to zkmenu's TCP listener on 127.0.0.1. This program first
+; sends the token, its 32 characters as they stand (no frame); zkmenu keeps
+; the connection only when they are the token it wrote. Everything after
+; that, both ways, goes in frames:
+;
+;   7Eh  type  length  payload (length bytes)  check
+;
+; where check is the low byte of the sum of type, length and the payload's
+; bytes. A receiver that finds a frame whose check does not match, a type
+; it does not know or a length longer than its type has, or a byte other
+; than 7Eh where a frame should start, drops that one byte and looks for the
+; next 7Eh: either side resynchronises on its own.
+;
+; Sent by this program (rows and columns count from 0, as the BIOS counts):
+;   01h MODE    video mode, columns, rows, active page, blink (1: bit 7 of
+;               an attribute blinks; 0: it makes the background bright)
+;   02h CURSOR  column, row, start line, end line (the BIOS cursor shape;
+;               bit 5 of the start line hides the cursor)
+;   03h CELLS   row, column, then (character, attribute) pairs along the row
+;   04h TEXT    row, column, attribute, then characters along the row, all
+;               in that attribute
+;   05h SCROLL  n: every row moves up n rows; the bottom n rows become
+;               blanks (20h) in attribute 07h
+;   06h SHOW    an update is complete: draw it now
+;   07h END     kind of ending, exit code (AH and AL of int 21h AH=4Dh); the
+;               program's final screen came before it
+; Received from zkmenu:
+;   81h KEY     scan code, character (as int 16h AH=00h returns them): put
+;               into the BIOS keyboard buffer
+;   82h ACK     the END came: this program may end
+;   83h REFRESH send the whole screen again (zkmenu lost frames)
+;
+; An update is what changed since the last one: MODE when the mode, the
+; columns, the rows, the page or the blink bit changed, SCROLL when the
+; screen scrolled (by the whole height when the geometry changed or zkmenu
+; asked for REFRESH: that makes every row blank, and only what is not blank
+; follows), cells as TEXT or CELLS, CURSOR when the cursor moved or changed
+; its shape, then SHOW. Text modes are 0 to 3 (B800h) and 7 (B000h), up to
+; 80x50; in any other mode only MODE goes out. Updates are made on the
+; timer's tick once the last one has gone out, and at once when the program
+; waits for a key through int 16h (DOS's key reads come through it too). At
+; the end: the final update, END, then up to a second's wait for ACK (bytes
+; still on their way when DOSBox ends are lost). Bytes zkmenu sends before
+; the token has come are lost: setting COM1 up empties its FIFO.
+;
+; ---- The report ---------------------------------------------------------
+; "ZKR2": a 32-byte header, then the text screen when the program left a
+; text mode: columns x rows characters with their attributes, from the
+; active page.
+;   0    "ZKR2"
 ;   4    outcome: 0 the program ran, 1 DOS could not start it, 2 the request
 ;        could not be read, 3 the memory could not be given back
 ;   5    how it ended (AH of int 21h AH=4Dh: 0 normal, 1 Ctrl-C, 2 critical
@@ -25,16 +86,35 @@
 ;   6    its exit code (AL of int 21h AH=4Dh)
 ;   7    DOS's error code when it could not be started (a word)
 ;   9    video mode, 10 columns, 11 active page, 12 rows minus one
-;   13   cursor column, 14 cursor row (both 0-based), 15 cursor start line
-;   16   the screen, when the mode is a text mode
+;   13   cursor column, 14 cursor row (both 0-based), 15 cursor start line,
+;        16 cursor end line
+;   17   blink: 1 when bit 7 of an attribute blinks, 0 for bright
+;        backgrounds (bit 5 of 0040:0065)
+;   18   zeros up to 31
+;   32   the screen, when the mode is a text mode
+; "ZKR1", for a request of the first 256 bytes alone: the first 16 bytes
+; of the header above (12 holds the BIOS's own rows-minus-one byte, 0 on a
+; CGA or MDA), then 80x25 cells of the active page.
 
 bits 16
+cpu 386
 org 100h
 
-REQUEST_SIZE    equ 256
+REQUEST_HEAD    equ 352                 ; the request without its screen
+OLD_REQUEST     equ 256
+REQUEST_SCREEN  equ 80 * 25 * 2
 TAIL_SIZE       equ 128
-HEADER_SIZE     equ 16
-SCREEN_BYTES    equ 80 * 25 * 2
+TOKEN_AT        equ 256
+TOKEN_SIZE      equ 32
+FLAGS_AT        equ 288
+FLAG_SCREEN     equ 1
+CURSOR_AT       equ 292
+
+OLD_HEADER      equ 16
+HEADER_SIZE     equ 32
+OLD_SCREEN      equ 80 * 25 * 2
+
+BIOS_DATA       equ 40h
 
 RAN             equ 0
 NOT_STARTED     equ 1
@@ -64,14 +144,25 @@ start:
         cmp byte [request_digit], '9'
         jbe .next
 finish:
+        ; A program that hooked a vector after us and stays resident still
+        ; calls our handlers through it: then our code has to stay too (see
+        ; hooks_remove).
+        cmp byte [hooks_stuck], 0
+        jne .resident
         mov ax, 4C00h
+        int 21h
+.resident:
+        mov dx, program_end + 15
+        shr dx, 4
+        mov ax, 3100h
         int 21h
 
 ; ---- One request --------------------------------------------------------
 
-; Reads the request named by request_name into `request`. Carry set when
-; there is none; a request that is there but short is reported and skipped
-; (carry clear, outcome NO_REQUEST, nothing to run).
+; Reads the request named by request_name into `request`, its screen into
+; the link's shadow copy of the screen. Carry set when there is none; a
+; request that is there but short is reported and skipped (carry clear,
+; outcome NO_REQUEST, nothing to run).
 read_request:
         call clear_report
         mov ax, 3D00h
@@ -80,22 +171,32 @@ read_request:
         jc .none
         mov bx, ax
         mov ah, 3Fh
-        mov cx, REQUEST_SIZE
+        mov cx, REQUEST_HEAD
         mov dx, request
         int 21h
-        pushf
-        push ax
+        jc .short
+        cmp ax, OLD_REQUEST
+        jb .short
+        mov byte [outcome], RAN
+        mov byte [old_request], 1
+        cmp ax, REQUEST_HEAD
+        jb .close
+        mov ah, 3Fh
+        mov cx, REQUEST_SCREEN
+        mov dx, shadow
+        int 21h
+        jc .close
+        cmp ax, REQUEST_SCREEN
+        jb .close
+        mov byte [old_request], 0
+.close:
         mov ah, 3Eh
         int 21h
-        pop ax
-        popf
-        jc .short
-        cmp ax, REQUEST_SIZE
-        jne .short
-        mov byte [outcome], RAN
         clc
         ret
 .short:
+        mov ah, 3Eh
+        int 21h
         mov byte [outcome], NO_REQUEST
         clc
         ret
@@ -107,18 +208,22 @@ run_request:
         cmp byte [outcome], RAN
         jne .done
         call parse_fcbs
+        call link_prepare
         call exec_program
         jc .failed
         mov ah, 4Dh
         int 21h
         mov [ending_kind], ah
         mov [exit_code], al
+        call link_finish
         call save_video_state
 .done:
         ret
 .failed:
         mov byte [outcome], NOT_STARTED
         mov [dos_error], ax
+        ; No program, no ending to tell: the report says why.
+        call link_stop
         ret
 
 ; The two FCBs a program finds at PSP 5Ch and 6Ch: the first two names of
@@ -167,45 +272,37 @@ exec_program:
         pop ds
         push cs
         pop es
+        cld
         ret
 
 ; ---- The screen the program left -------------------------------------
 
+; The header's video fields, from the BIOS data area as the link reads it.
 save_video_state:
-        mov ah, 0Fh
-        int 10h
-        and al, 7Fh
+        call read_screen_state
+        mov al, [now_mode]
         mov [video_mode], al
-        mov [video_columns], ah
-        mov [video_page], bh
+        mov al, [now_columns]
+        mov [video_columns], al
+        mov al, [now_page]
+        mov [video_page], al
+        mov al, [now_rows]
+        dec al
+        cmp byte [old_request], 0
+        je .rows
         push es
-        mov ax, 40h
+        mov ax, BIOS_DATA
         mov es, ax
         mov al, [es:84h]
-        mov [video_rows], al
         pop es
-        mov ah, 03h
-        int 10h
-        mov [cursor_column], dl
-        mov [cursor_row], dh
-        mov [cursor_start], ch
-        ret
-
-; Modes 0 to 3 and 7 are text; 7 lives at B000h, the others at B800h.
-; Returns carry set for a graphics mode, else the screen's segment in AX.
-text_screen_segment:
-        mov al, [video_mode]
-        mov dx, 0B000h
-        cmp al, 7
-        je .text
-        mov dx, 0B800h
-        cmp al, 3
-        jbe .text
-        stc
-        ret
-.text:
-        mov ax, dx
-        clc
+.rows:
+        mov [video_rows], al
+        mov ax, [now_cursor]
+        mov [cursor_column], ax          ; column, row
+        mov ax, [now_cursor + 2]
+        mov [cursor_start], ax           ; start line, end line
+        mov al, [now_blink]
+        mov [video_blink], al
         ret
 
 ; ---- The report -----------------------------------------------------------
@@ -216,32 +313,43 @@ clear_report:
         xor al, al
         rep stosb
         mov word [report], 'ZK'
-        mov word [report + 2], 'R1'
+        mov word [report + 2], 'R2'
+        mov byte [old_request], 0
         mov byte [video_mode], 0FFh      ; no screen unless the program ran
         ret
 
 write_report:
+        mov cx, HEADER_SIZE
+        cmp byte [old_request], 0
+        je .create
+        mov byte [report + 3], '1'
+        mov cx, OLD_HEADER
+.create:
+        push cx
         mov ah, 3Ch
         xor cx, cx
         mov dx, report_name
         int 21h
+        pop cx
         jc .done
         mov bx, ax
         mov ah, 40h
-        mov cx, HEADER_SIZE
         mov dx, report
         int 21h
-        call text_screen_segment
+        mov al, [video_mode]
+        call is_text_mode
         jc .close
         ; The visible page starts at the offset the BIOS keeps at 40h:4Eh.
+        mov cx, OLD_SCREEN
+        cmp byte [old_request], 0
+        jne .screen
+        mov cx, [page_cells]
+        shl cx, 1
+.screen:
         push ds
-        push ax
-        mov ax, 40h
-        mov ds, ax
-        mov dx, [4Eh]
-        pop ds
+        mov dx, [now_page_offset]
+        mov ds, [now_segment]
         mov ah, 40h
-        mov cx, SCREEN_BYTES
         int 21h
         pop ds
 .close:
@@ -249,6 +357,22 @@ write_report:
         int 21h
 .done:
         ret
+
+; Carry clear when AL is a text mode: 0 to 3 and 7.
+is_text_mode:
+        cmp al, 7
+        je .text
+        cmp al, 3
+        ja .graphics
+.text:
+        clc
+        ret
+.graphics:
+        stc
+        ret
+
+%include "link_port.inc"
+%include "link_screen.inc"
 
 ; ---- Data -----------------------------------------------------------------
 
@@ -265,8 +389,10 @@ param_tail      dw request, 0
 param_fcb1      dw fcb1, 0
 param_fcb2      dw fcb2, 0
 
+old_request     db 0                     ; the request was the first 256 bytes alone
+
 report:
-                db 'ZKR1'
+                db 'ZKR2'
 outcome         db 0
 ending_kind     db 0
 exit_code       db 0
@@ -278,11 +404,14 @@ video_rows      db 0
 cursor_column   db 0
 cursor_row      db 0
 cursor_start    db 0
+cursor_end      db 0
+video_blink     db 0
+                times HEADER_SIZE - ($ - report) db 0
 
 section .bss
 fcb1            resb FCB_SIZE
 fcb2            resb FCB_SIZE
-request         resb REQUEST_SIZE
+request         resb REQUEST_HEAD
 saved_sp        resw 1
 exec_result     resw 1
 stack           resb 512

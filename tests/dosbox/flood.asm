@@ -1,0 +1,102 @@
+; A DOS test program that prints as fast as it can: 500 lines of 78
+; characters ("Flood line NNN " and a pattern that changes from line to
+; line) through DOS (int 21h AH=40h to standard output), each ended by
+; CR LF; then it waits for a key with int 16h AH=00h and ends with exit
+; code 0. Its final screen holds lines 477 to 500 and the empty line after
+; them.
+;
+; With "S" as its command tail it prints slowly instead: 30 lines, one at
+; each tick of the timer (18.2 a second), so that the screen scrolls by
+; about one line between two looks at it.
+
+%include "mz_exe.inc"
+        MZ_EXE_HEADER start, stack_top
+
+LINES           equ 500
+SLOW_LINES      equ 30
+PATTERN_AT      equ 15
+PATTERN_LENGTH  equ 63
+
+start:
+        cmp byte [82h], 'S'             ; the tail, in the PSP (DS still points there)
+        push cs
+        pop ds
+        jne .fast
+        mov word [last_line], SLOW_LINES
+        mov byte [slow], 1
+.fast:
+        mov word [number], 1
+.line:
+        cmp byte [slow], 0
+        je .now
+        call next_tick
+.now:
+        ; Its number, in three digits.
+        mov ax, [number]
+        mov bl, 100
+        div bl                          ; AL hundreds, AH the rest
+        add al, '0'
+        mov [line + 11], al
+        mov al, ah
+        aam
+        add ax, '00'
+        mov [line + 12], ah
+        mov [line + 13], al
+        ; The pattern: letters from one that moves with the number.
+        mov di, line + PATTERN_AT
+        mov ax, [number]
+        mov bl, 26
+        div bl
+        mov al, ah
+        mov cx, PATTERN_LENGTH
+.pattern:
+        push ax
+        add al, 'A'
+        mov [di], al
+        pop ax
+        inc di
+        inc al
+        cmp al, 26
+        jb .next_letter
+        xor al, al
+.next_letter:
+        loop .pattern
+        mov ah, 40h
+        mov bx, 1
+        mov cx, line_length
+        mov dx, line
+        int 21h
+        inc word [number]
+        mov ax, [number]
+        cmp ax, [last_line]
+        jbe .line
+        xor ah, ah
+        int 16h
+        mov ax, 4C00h
+        int 21h
+
+; Waits for the timer's next tick.
+next_tick:
+        push ds
+        mov ax, 40h
+        mov ds, ax
+        mov ax, [6Ch]
+.wait:
+        sti
+        hlt
+        cmp ax, [6Ch]
+        je .wait
+        pop ds
+        ret
+
+last_line       dw LINES
+slow            db 0
+line            db 'Flood line NNN '
+                times PATTERN_LENGTH db '.'
+                db 13, 10
+line_length     equ $ - line
+number          dw 0
+
+        times 256 db 0
+stack_top:
+        MZ_EXE_END
