@@ -26,15 +26,9 @@ constexpr int com1_port = 0x3F8;
 constexpr int com1_interrupt = 4;
 static_assert(request_screen_at + screen_columns * screen_rows * 2 == request_size);
 
-// The two layouts of the report, as ZKSTART.COM writes them.
-struct ReportLayout {
-  std::string_view mark;
-  std::size_t header_size;
-  bool full = false;  // page, cursor end line and blink state; the screen as large as it is
-};
-constexpr ReportLayout older_layout{"ZKR1", 16, false};
-constexpr ReportLayout layout{"ZKR2", 32, true};
-constexpr std::size_t older_screen_bytes = screen_columns * screen_rows * 2;
+// The report as ZKSTART.COM writes it for a request of this size.
+constexpr std::string_view report_mark = "ZKR2";
+constexpr std::size_t header_size = 32;
 
 // Offsets of the report header.
 enum HeaderOffset : std::size_t {
@@ -87,42 +81,34 @@ void put_start_screen(std::string& request, const ProgramScreen& screen) {
 
 // The BIOS of a CGA or MDA keeps no row count (it reads 0): their text
 // screens have 25 rows.
-int rows_of(int rows_less_one) { return rows_less_one == 0 ? screen_rows : rows_less_one + 1; }
-
-// How many bytes of screen follow the header: as many as the screen's
-// shape has (ZKR2), or always 80x25 (ZKR1).
-std::size_t screen_bytes_sent(std::string_view bytes, const ReportLayout& format) {
-  if (!format.full) return older_screen_bytes;
-  return static_cast<std::size_t>(byte_at(bytes, columns_at) * rows_of(byte_at(bytes, rows_at)) * 2);
+int rows_in(std::string_view bytes) {
+  int rows_less_one = byte_at(bytes, rows_at);
+  return rows_less_one == 0 ? screen_rows : rows_less_one + 1;
 }
 
-// Whether the report's screen is one a PC's text modes have: at most
-// 80x50, and for ZKR1 no more than the 80x25 cells it holds.
-bool screen_fits(std::string_view bytes, const ReportLayout& format) {
+// Whether the report's screen is one a PC's text modes have: at most 80x50.
+bool screen_fits(std::string_view bytes) {
   int columns = byte_at(bytes, columns_at);
-  int rows = rows_of(byte_at(bytes, rows_at));
-  return columns >= 1 && columns <= screen_columns && rows <= program_screen_rows &&
-         static_cast<std::size_t>(columns * rows * 2) <= screen_bytes_sent(bytes, format);
+  return columns >= 1 && columns <= screen_columns && rows_in(bytes) <= program_screen_rows;
 }
 
-ProgramScreen screen_of(std::string_view bytes, const ReportLayout& format) {
+// The screen's bytes after the header: as many as its shape has.
+std::size_t screen_bytes(std::string_view bytes) {
+  return static_cast<std::size_t>(byte_at(bytes, columns_at) * rows_in(bytes) * 2);
+}
+
+ProgramScreen screen_of(std::string_view bytes) {
   ProgramScreen screen;
   screen.video_mode = byte_at(bytes, video_mode_at);
   screen.columns = byte_at(bytes, columns_at);
-  screen.rows = rows_of(byte_at(bytes, rows_at));
+  screen.rows = rows_in(bytes);
+  screen.page = byte_at(bytes, page_at);
   screen.cursor_column = byte_at(bytes, cursor_column_at);
   screen.cursor_row = byte_at(bytes, cursor_row_at);
   screen.cursor_start = byte_at(bytes, cursor_start_at);
-  if (format.full) {
-    screen.page = byte_at(bytes, page_at);
-    screen.cursor_end = byte_at(bytes, cursor_end_at);
-    screen.blink = byte_at(bytes, blink_at) != 0;
-  } else {
-    // The start line alone: the end line of the usual cursor.
-    screen.cursor_end = screen.video_mode == 7 ? 13 : 7;
-  }
-  auto cells = static_cast<std::size_t>(screen.columns * screen.rows * 2);
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(format.header_size), cells, screen.cells.begin());
+  screen.cursor_end = byte_at(bytes, cursor_end_at);
+  screen.blink = byte_at(bytes, blink_at) != 0;
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(header_size), screen_bytes(bytes), screen.cells.begin());
   return screen;
 }
 
@@ -147,11 +133,7 @@ std::string encode_request(std::string_view dos_path, std::string_view tail, std
 }
 
 std::optional<DosReport> decode_report(std::string_view bytes) {
-  const ReportLayout* format = nullptr;
-  for (const ReportLayout* known : {&layout, &older_layout}) {
-    if (bytes.size() >= known->header_size && bytes.substr(0, known->mark.size()) == known->mark) format = known;
-  }
-  if (format == nullptr) return std::nullopt;
+  if (bytes.size() < header_size || bytes.substr(0, report_mark.size()) != report_mark) return std::nullopt;
   int outcome = byte_at(bytes, outcome_at);
   if (outcome > static_cast<int>(DosOutcome::no_memory)) return std::nullopt;
   DosReport report;
@@ -159,12 +141,11 @@ std::optional<DosReport> decode_report(std::string_view bytes) {
   report.ending_kind = byte_at(bytes, ending_kind_at);
   report.exit_code = byte_at(bytes, exit_code_at);
   report.dos_error = byte_at(bytes, dos_error_at) | byte_at(bytes, dos_error_at + 1) << 8;
-  if (report.outcome == DosOutcome::ran && is_text_mode(byte_at(bytes, video_mode_at)) &&
-      screen_fits(bytes, *format)) {
+  if (report.outcome == DosOutcome::ran && is_text_mode(byte_at(bytes, video_mode_at)) && screen_fits(bytes)) {
     // A text mode promises the screen after the header; without it the
     // report was cut short.
-    if (bytes.size() < format->header_size + screen_bytes_sent(bytes, *format)) return std::nullopt;
-    report.screen = screen_of(bytes, *format);
+    if (bytes.size() < header_size + screen_bytes(bytes)) return std::nullopt;
+    report.screen = screen_of(bytes);
   }
   return report;
 }

@@ -193,7 +193,6 @@ TEST(Request, ProgramPathOfTheGameDirectory) {
 // ---- The report file -------------------------------------------------------------------
 
 struct ReportFields {
-  std::string mark = "ZKR2";
   int outcome = 0;
   int kind = 0;
   int code = 0;
@@ -210,18 +209,16 @@ struct ReportFields {
   bool with_screen = true;
 };
 
-// A report as ZKSTART.COM writes it. ZKR1 has a 16-byte header and always
-// 80x25 cells; ZKR2 a 32-byte one and the screen's own cells. Cell n holds
-// 'A' + n % 26 with attribute n % 256.
+// A report as ZKSTART.COM writes it: a 32-byte header, then the screen's
+// own cells. Cell n holds 'A' + n % 26 with attribute n % 256.
 std::string report_bytes(const ReportFields& f) {
-  bool older = f.mark == "ZKR1";
-  std::string report = f.mark + bytes({f.outcome, f.kind, f.code, f.error & 0xFF, f.error >> 8, f.mode,
-                                       f.columns, f.page, f.rows_less_one, f.cursor_column, f.cursor_row,
-                                       f.cursor_start});
-  if (!older) report += bytes({f.cursor_end, f.blink}) + std::string(14, '\0');
+  std::string report = "ZKR2" + bytes({f.outcome, f.kind, f.code, f.error & 0xFF, f.error >> 8, f.mode, f.columns,
+                                       f.page, f.rows_less_one, f.cursor_column, f.cursor_row, f.cursor_start,
+                                       f.cursor_end, f.blink}) +
+                       std::string(14, '\0');
   if (f.with_screen) {
     int rows = f.rows_less_one == 0 ? 25 : f.rows_less_one + 1;
-    int cells = older ? 80 * 25 : f.columns * rows;
+    int cells = f.columns * rows;
     for (int cell = 0; cell < cells; ++cell) {
       report += static_cast<char>('A' + cell % 26);
       report += static_cast<char>(cell % 256);
@@ -230,11 +227,9 @@ std::string report_bytes(const ReportFields& f) {
   return report;
 }
 
-class ReportOfEitherLayout : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ReportOfEitherLayout, OfAProgramThatRanGivesKindCodeAndScreen) {
-  std::optional<DosReport> report = decode_report(report_bytes(
-      {.mark = GetParam(), .kind = 3, .code = 0x45, .cursor_column = 40, .cursor_row = 12, .cursor_start = 0x20}));
+TEST(Report, OfAProgramThatRanGivesKindCodeAndScreen) {
+  std::optional<DosReport> report =
+      decode_report(report_bytes({.kind = 3, .code = 0x45, .cursor_column = 40, .cursor_row = 12, .cursor_start = 0x20}));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->outcome, DosOutcome::ran);
   EXPECT_EQ(spawn_result(report), 0x345);
@@ -253,10 +248,9 @@ TEST_P(ReportOfEitherLayout, OfAProgramThatRanGivesKindCodeAndScreen) {
   }
 }
 
-TEST_P(ReportOfEitherLayout, OfAProgramDosCouldNotStartGivesMinusOne) {
+TEST(Report, OfAProgramDosCouldNotStartGivesMinusOne) {
   std::optional<DosReport> report =
-      decode_report(report_bytes({.mark = GetParam(), .outcome = 1, .error = 0x102, .mode = 0xFF,
-                                  .with_screen = false}));
+      decode_report(report_bytes({.outcome = 1, .error = 0x102, .mode = 0xFF, .with_screen = false}));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->outcome, DosOutcome::not_started);
   EXPECT_EQ(report->dos_error, 0x102);
@@ -264,26 +258,26 @@ TEST_P(ReportOfEitherLayout, OfAProgramDosCouldNotStartGivesMinusOne) {
   EXPECT_EQ(spawn_result(report), -1);
 }
 
-TEST_P(ReportOfEitherLayout, AfterAGraphicsModeHoldsNoScreen) {
-  std::optional<DosReport> report = decode_report(
-      report_bytes({.mark = GetParam(), .code = 1, .mode = 0x13, .columns = 40, .with_screen = false}));
+TEST(Report, AfterAGraphicsModeHoldsNoScreen) {
+  std::optional<DosReport> report =
+      decode_report(report_bytes({.code = 1, .mode = 0x13, .columns = 40, .with_screen = false}));
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->screen);
   EXPECT_EQ(spawn_result(report), 1);
 }
 
-TEST_P(ReportOfEitherLayout, ThatIsMissingCutOrNotOursGivesMinusOne) {
-  std::string whole = report_bytes({.mark = GetParam(), .code = 7});
-  std::size_t header = std::string(GetParam()) == "ZKR1" ? 16 : 32;
+TEST(Report, ThatIsMissingCutOrNotOursGivesMinusOne) {
+  std::string whole = report_bytes({.code = 7});
+  // The older layout, which answers a request zkmenu no longer writes: a
+  // 16-byte header and always 80x25 cells.
+  std::string older = "ZKR1" + whole.substr(4, 12) + whole.substr(32);
   for (const std::string& broken :
-       {std::string(), whole.substr(0, header - 1), whole.substr(0, whole.size() - 1), "ZKR3" + whole.substr(4),
-        report_bytes({.mark = GetParam(), .outcome = 9, .mode = 0xFF, .with_screen = false})}) {
+       {std::string(), whole.substr(0, 31), whole.substr(0, whole.size() - 1), "ZKR3" + whole.substr(4), older,
+        report_bytes({.outcome = 9, .mode = 0xFF, .with_screen = false})}) {
     EXPECT_FALSE(decode_report(broken)) << broken.size() << " bytes";
     EXPECT_EQ(spawn_result(decode_report(broken)), -1);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Layouts, ReportOfEitherLayout, ::testing::Values("ZKR1", "ZKR2"));
 
 TEST(Report, TellsThePageTheCursorsEndLineAndWhetherBit7Blinks) {
   std::optional<DosReport> report =
@@ -331,9 +325,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"FortyColumns", {.mode = 1, .columns = 40}, 40, 25},
                       ShapeCase{"FiftyRows", {.rows_less_one = 49}, 80, 50},
                       ShapeCase{"FortyThreeRows", {.rows_less_one = 42}, 80, 43},
-                      ShapeCase{"OlderFortyColumns", {.mark = "ZKR1", .mode = 1, .columns = 40}, 40, 25},
-                      // ZKR1 holds 80x25 cells only: its 80x50 is not all there.
-                      ShapeCase{"OlderFiftyRows", {.mark = "ZKR1", .rows_less_one = 49}, 0, 0},
                       ShapeCase{"WiderThanTextModes", {.columns = 132, .with_screen = false}, 0, 0},
                       ShapeCase{"TallerThanTextModes", {.rows_less_one = 59, .with_screen = false}, 0, 0}),
     zk::testing::by_name<ShapeCase>);
