@@ -28,9 +28,12 @@ ShownPart shown_part(const ProgramScreen& screen) {
   part.columns = std::min(screen.columns, screen_columns);
   int held = static_cast<int>(screen.cells.size() / 2) / part.stride;
   part.rows = std::clamp(screen.rows, 0, std::min(held, program_screen_rows));
-  // Taller text: the 25 rows that end with the cursor's, so that a long
-  // report shows its bottom; from the top while the cursor is in the top 25.
-  part.first_row = std::clamp(screen.cursor_row - (screen_rows - 1), 0, std::max(part.rows - screen_rows, 0));
+  // Taller text: its bottom 25 rows once the cursor is in them (a long
+  // report's end, the cursor under it), else its top 25, which then hold
+  // the cursor: up to 50 rows, the two cover the screen. The view stays
+  // put while the cursor moves within it.
+  int bottom = std::max(part.rows - screen_rows, 0);
+  part.first_row = screen.cursor_row >= bottom ? bottom : 0;
   return part;
 }
 

@@ -33,7 +33,8 @@ struct ProgramScreen {
 bool is_text_mode(int video_mode);
 
 // The model shows the program's screen as the PC would: 40-column text in
-// the left 40 columns, taller text as the 25 rows that hold the cursor,
+// the left 40 columns, taller text as the 25 rows that hold the cursor
+// (the bottom 25 when they do, else the top 25),
 // bright backgrounds when blink is off, mode 7 as a monochrome screen shows
 // it. The model's cursor follows: its place and shape, hidden where the
 // program hid it or parked it off what the model shows. The console's own

@@ -96,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"FiftyRowsCursorOnTheLastRow", 3, 80, 50, 0, 49, 25, 1, 25},
                       LayoutCase{"FiftyRowsCursorInTheTopRows", 3, 80, 50, 7, 3, 0, 8, 4},
                       LayoutCase{"FiftyRowsCursorOnRow25", 3, 80, 50, 0, 24, 0, 1, 25},
-                      LayoutCase{"FiftyRowsCursorMidway", 3, 80, 50, 10, 30, 6, 11, 25},
+                      LayoutCase{"FiftyRowsCursorOnRow26", 3, 80, 50, 10, 25, 25, 11, 1},
+                      LayoutCase{"FiftyRowsCursorMidway", 3, 80, 50, 10, 30, 25, 11, 6},
+                      LayoutCase{"FortyThreeRowsCursorInBoth", 3, 80, 43, 0, 20, 18, 1, 3},
+                      LayoutCase{"FortyThreeRowsCursorAboveTheBottom", 3, 80, 43, 0, 17, 0, 1, 18},
                       LayoutCase{"FortyThreeRowsCursorLow", 3, 80, 43, 0, 42, 18, 1, 25},
                       // Parked below the screen to hide it: the bottom shows.
                       LayoutCase{"FiftyRowsCursorParkedBelow", 3, 80, 50, 0, 60, 25, 0, 0},
