@@ -24,6 +24,7 @@ void FrameWriter::forget_state() {
   cursor_.forget();
   pen_.forget();
   visibility_known_ = false;
+  cursor_shape_known_ = false;
 }
 
 bool FrameWriter::erases_in_background() const {
@@ -46,10 +47,15 @@ void FrameWriter::set_cursor_visible(bool visible) {
   visibility_known_ = true;
 }
 
+// Once another program has had the terminal, a block set before may be
+// gone (the terminal's modes put back set its own shape): it is set again.
+// The terminal's own shape needs nothing: only this program sets another.
 void FrameWriter::set_cursor_block(bool block) {
-  if (capabilities_.cursor_style.empty() || cursor_block_ == block) return;
-  pen_.send(with_parameters(capabilities_.cursor_style, block ? blinking_block : terminal_own_shape));
+  if (capabilities_.cursor_style.empty()) return;
+  bool shown = cursor_block_ == block && (cursor_shape_known_ || !block);
+  if (!shown) pen_.send(with_parameters(capabilities_.cursor_style, block ? blinking_block : terminal_own_shape));
   cursor_block_ = block;
+  cursor_shape_known_ = true;
 }
 
 std::optional<PenState> FrameWriter::pen_state() const {

@@ -92,7 +92,8 @@ class FrameWriter {
   CursorMoves cursor_;
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
-  bool cursor_block_ = false;
+  bool cursor_block_ = false;  // a block was set last, not the terminal's own shape
+  bool cursor_shape_known_ = true;
   // Ss's parameters.
   static constexpr int terminal_own_shape = 0;
   static constexpr int blinking_block = 1;

@@ -346,6 +346,10 @@ TEST(CursorShape, ABlockIsSetWhereTheTerminalCanAndTheTerminalsOwnComesBack) {
   std::string block = painting.paint(screen);
   EXPECT_NE(block.find("\033[1 q"), std::string::npos) << ::testing::PrintToString(block);
   EXPECT_EQ(painting.paint(screen), "") << "set once";
+  // Another program had the terminal: the block may be gone.
+  painting.painter.repaint_after_clear(screen.clears());
+  std::string again = painting.paint(screen);
+  EXPECT_NE(again.find("\033[1 q"), std::string::npos) << ::testing::PrintToString(again);
   screen.set_cursor_shape(CursorShape::hidden);
   std::string hidden = painting.paint(screen);
   EXPECT_EQ(hidden.find(" q"), std::string::npos) << ::testing::PrintToString(hidden);
