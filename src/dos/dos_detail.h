@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ DIR* open_current_directory();
 // An ordinary file this user may run. Root may run anything with some
 // execute bit; access() alone says yes to root for a file with none.
 bool is_executable_file(const std::string& path);
+
+// Waits for `descriptor` to become readable through the platform's clock
+// (Clock::wait_for); with a plain poll where no clock is installed.
+bool wait_for(int descriptor, std::optional<int> timeout_ms);
 
 // Whether the program that just ran left its screen in the model (a DOS
 // program's saved text screen, cursor included); then nothing needs asking

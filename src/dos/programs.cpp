@@ -2,7 +2,9 @@
 // program and waiting for it, and the end of the program.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +20,7 @@
 #include "dos/dos_detail.h"
 #include "dosbox/run_program.h"
 #include "screen/platform.h"
-#include "dos/program_signals.h"
+#include "dos/signals.h"
 #include "dos/spawn_seam.h"
 
 namespace zk {
@@ -43,6 +45,12 @@ void sleep(unsigned seconds) {
   if (seconds == 0) return;
   present_screen();
   if (Clock* clock = platform().clock) clock->sleep_seconds(seconds);
+}
+
+bool dos_detail::wait_for(int descriptor, std::optional<int> timeout_ms) {
+  if (Clock* clock = platform().clock) return clock->wait_for(descriptor, timeout_ms);
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, timeout_ms.value_or(-1)) > 0;
 }
 
 // ---- Starting another program -----------------------------------------------------
@@ -79,50 +87,6 @@ std::vector<std::string> argument_list(std::string_view program,
   return arguments;
 }
 
-// While a program that has the terminal runs, Ctrl-C and Ctrl-\\ belong to
-// it: the menu ignores them, as system() does, from before the terminal is
-// handed over until after it is taken back, so that a key typed at either
-// edge never ends the menu.
-class BreakSignalsIgnored {
- public:
-  BreakSignalsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_interrupt_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
-  }
-  ~BreakSignalsIgnored() {
-    ::sigaction(SIGINT, &old_interrupt_, nullptr);
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  BreakSignalsIgnored(const BreakSignalsIgnored&) = delete;
-  BreakSignalsIgnored& operator=(const BreakSignalsIgnored&) = delete;
-
- private:
-  struct sigaction old_interrupt_ {};
-  struct sigaction old_quit_ {};
-};
-
-// The signals that end the menu, held back around the fork so that one
-// that comes before the program's pid is known is passed on to it all the
-// same.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
-
 // The highest descriptor worth marking when close_range is missing.
 int descriptor_limit() {
   long limit = ::sysconf(_SC_OPEN_MAX);
@@ -138,6 +102,11 @@ struct PreparedChild {
   std::vector<char*> envp;
   int streams[3] = {-1, -1, -1};
   int highest_descriptor = 0;
+  std::string working_directory;
+  bool own_process_group = false;
+  int parent_death_signal = 0;
+  pid_t parent = 0;
+  std::vector<int> ignored_signals;
 };
 
 bool same_variable(const std::string& entry, const std::string& setting) {
@@ -175,7 +144,28 @@ PreparedChild prepare_child(const std::vector<std::string>& argv, const ChildSet
   child.streams[1] = setup.standard_output;
   child.streams[2] = setup.standard_error;
   child.highest_descriptor = descriptor_limit();
+  child.working_directory = setup.working_directory;
+  child.own_process_group = setup.own_process_group;
+  child.parent_death_signal = setup.parent_death_signal;
+  child.parent = ::getpid();
+  child.ignored_signals = setup.ignored_signals;
   return child;
+}
+
+[[noreturn]] void report_and_leave(int report_descriptor) {
+  int error = errno;
+  ssize_t written = ::write(report_descriptor, &error, sizeof error);
+  static_cast<void>(written);
+  ::_exit(exec_failed_status);
+}
+
+// The parent-death signal, without the race of a parent that died before
+// it was set (the child has then been handed to another parent already).
+void follow_parent(const PreparedChild& child) {
+  if (child.parent_death_signal == 0) return;
+  if (::prctl(PR_SET_PDEATHSIG, child.parent_death_signal) != 0 || ::getppid() != child.parent) {
+    ::_exit(exec_failed_status);
+  }
 }
 
 // In the child between fork and exec: only calls that are safe there.
@@ -184,22 +174,25 @@ PreparedChild prepare_child(const std::vector<std::string>& argv, const ChildSet
 // as it would have without the menu; nothing stays blocked; none of the
 // menu's descriptors beyond the standard three reach the program.
 [[noreturn]] void become_program(const char* path, const PreparedChild& child, int report_descriptor) {
+  if (child.own_process_group) ::setpgid(0, 0);
+  follow_parent(child);
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
   for (int signal_number : remembered_signals) {
     if (!ignored_at_start(signal_number)) ::sigaction(signal_number, &standard, nullptr);
   }
+  struct sigaction ignore = standard;
+  ignore.sa_handler = SIG_IGN;
+  for (int signal_number : child.ignored_signals) ::sigaction(signal_number, &ignore, nullptr);
   sigset_t nothing;
   sigemptyset(&nothing);
   ::sigprocmask(SIG_SETMASK, &nothing, nullptr);
   for (int stream = 0; stream < 3; ++stream) {
-    if (child.streams[stream] >= 0 && ::dup2(child.streams[stream], stream) < 0) {
-      int error = errno;
-      ssize_t ignored = ::write(report_descriptor, &error, sizeof error);
-      static_cast<void>(ignored);
-      ::_exit(exec_failed_status);
-    }
+    if (child.streams[stream] >= 0 && ::dup2(child.streams[stream], stream) < 0) report_and_leave(report_descriptor);
+  }
+  if (!child.working_directory.empty() && ::chdir(child.working_directory.c_str()) != 0) {
+    report_and_leave(report_descriptor);
   }
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
     for (int descriptor = 3; descriptor < child.highest_descriptor; ++descriptor) {
@@ -207,10 +200,49 @@ PreparedChild prepare_child(const std::vector<std::string>& argv, const ChildSet
     }
   }
   ::execve(path, child.argv.data(), child.envp.data());
+  report_and_leave(report_descriptor);
+}
+
+// The report pipe stays silent and closes when exec succeeds; a child that
+// could not exec (not a program the system can load) writes its errno.
+int exec_error(int report_descriptor) {
+  int error = 0;
+  ssize_t reported = 0;
+  do {
+    reported = ::read(report_descriptor, &error, sizeof error);
+  } while (reported < 0 && errno == EINTR);
+  return reported > 0 ? error : 0;
+}
+
+int wait_status(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+}  // namespace
+
+pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
+  remember_start_dispositions();
+  PreparedChild prepared = prepare_child(argv, setup);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) become_program(path.c_str(), prepared, report[1]);
   int error = errno;
-  ssize_t ignored = ::write(report_descriptor, &error, sizeof error);
-  static_cast<void>(ignored);
-  ::_exit(exec_failed_status);
+  // Also here, so that the group exists before the caller signals it.
+  if (child > 0 && setup.own_process_group) ::setpgid(child, child);
+  ::close(report[1]);
+  if (child > 0) error = exec_error(report[0]);
+  ::close(report[0]);
+  if (child > 0 && error != 0) {
+    wait_status(child);
+    child = -1;
+  }
+  errno = error;
+  return child;
 }
 
 int ending_of(int status) {
@@ -219,52 +251,21 @@ int ending_of(int status) {
   return -1;
 }
 
-// The report pipe stays silent and closes when exec succeeds; a child that
-// could not exec (not a program the system can load) writes its errno.
-int wait_for(pid_t child, int report_descriptor) {
-  int exec_error = 0;
-  ssize_t reported = 0;
-  do {
-    reported = ::read(report_descriptor, &exec_error, sizeof exec_error);
-  } while (reported < 0 && errno == EINTR);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (reported > 0) return -1;
-  return ending_of(status);
-}
-
-// From here on an ending signal goes to the program; one that came while
-// it was being started goes to it now.
-void pass_signals_to(pid_t child) {
-  running_program.store(child);
-  if (int signal_number = pending_ending_signal.load(); signal_number != 0) ::kill(child, signal_number);
-}
-
-}  // namespace
-
 int run_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
-  remember_start_dispositions();
-  PreparedChild prepared = prepare_child(argv, setup);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t child = -1;
+  std::optional<ProgramRun> run;
   {
     EndingSignalsHeld held;
-    child = ::fork();
-    if (child == 0) become_program(path.c_str(), prepared, report[1]);
-    if (child > 0) pass_signals_to(child);
+    child = start_child(path, argv, setup);
+    if (child > 0) run.emplace(child, TerminalHolder::program);
   }
-  ::close(report[1]);
-  int result = child < 0 ? -1 : wait_for(child, report[0]);
-  running_program.store(0);
-  ::close(report[0]);
-  return result;
+  if (child < 0) return -1;
+  int status = wait_status(child);
+  return status < 0 ? -1 : ending_of(status);
 }
 
 void end_if_signalled() {
-  if (int signal_number = pending_ending_signal.exchange(0); signal_number != 0) exit(128 + signal_number);
+  if (int signal_number = take_ending_signal(); signal_number != 0) exit(128 + signal_number);
 }
 
 // ---- The cursor a program left ----------------------------------------------------

@@ -1,9 +1,11 @@
 #pragma once
-// The one place where spawnl would start a program. A test, or a fuzzer
-// that runs the whole menu, puts a runner of its own here: spawnl then
-// finds the program file and builds its argument list as always, and hands
-// both to the runner instead of starting anything (the terminal is not
-// handed over either).
+// Where spawnl would start a Linux program. A test, or a fuzzer that runs
+// the whole menu, puts a runner of its own here: spawnl then finds the
+// program file and builds its argument list as always, and hands both to
+// the runner instead of starting anything (the terminal is not handed over
+// either). A DOS program does not pass here: spawnl gives it to DOSBox
+// (dosbox/run_program.h), whose tests run DOSBox headless or a stand-in
+// that ZKMENU_DOSBOX names.
 
 #include <string>
 #include <utility>

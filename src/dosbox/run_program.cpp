@@ -4,15 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <variant>
 #include <vector>
 
 #include "dos/child_process.h"
 #include "screen/console.h"
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
+#include "dos/signals.h"
+#include "dosbox/dosbox_process.h"
+#include "dosbox/kept_drive.h"
+#include "dosbox/mz_header.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
+#include "dosbox/user_places.h"
 #include "screen/platform.h"
 
 namespace zk::dos_detail {
@@ -40,41 +49,84 @@ std::optional<std::string> along_path(std::string_view name) {
   }
 }
 
+// DOSBox starts in the run's directory: a relative path is made absolute
+// first.
+std::optional<std::string> absolute(std::optional<std::string> path) {
+  if (!path || path->front() == '/') return path;
+  std::optional<std::string> here = zk::getcwd();
+  if (!here) return std::nullopt;
+  return *here + "/" + *path;
+}
+
 bool is_set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
 
+// What became of a run: the program's report, or what the user is told.
+struct DosRun {
+  std::optional<DosReport> report;
+  std::optional<std::string> problem;
+};
+
+std::string cannot_run(std::string_view program, const std::string& where, int error) {
+  return "Cannot run " + std::string(program) + " in DOSBox: " + shown_path(where) + ": " + std::strerror(error);
+}
+
 // DOSBox gets no input from the terminal and writes nothing to it: the
 // menu's screen and the terminal's modes stay as they are, and its banner
-// and messages go to the log.
-void run_dosbox(const std::string& dosbox, const DosboxSession& session,
-                const DosboxSettings& settings) {
+// and messages go to the log. It stands in the run's directory, so that
+// whatever it leaves in its working directory goes with the run. False,
+// with errno, when it could not be started.
+bool run_dosbox(const std::string& dosbox, const DosboxSession& session, const DosboxSettings& settings) {
   int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nothing < 0) return;
+  if (nothing < 0) return false;
   int log = ::open(session.log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ChildSetup setup;
   setup.standard_input = nothing;
   setup.standard_output = log >= 0 ? log : nothing;
   setup.standard_error = setup.standard_output;
+  setup.working_directory = session.root();
   std::vector<std::string> argv{dosbox};
   std::vector<std::string> arguments = session.dosbox_arguments(settings);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  run_child(dosbox, argv, setup);
+  std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
+  int error = errno;
+  if (process) process->wait();
   if (log >= 0) ::close(log);
   ::close(nothing);
+  errno = error;
+  return process != nullptr;
 }
 
-// The run in its temporary directory, which is gone when this returns.
-std::optional<DosReport> run_in_session(const std::string& dosbox, std::string_view program,
-                                        std::string_view tail) {
+// The run, with everything it made for itself gone when this returns but
+// drive C: and the log of its DOSBox.
+DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::string_view tail) {
   std::optional<std::string> game_directory = zk::getcwd();
-  if (!game_directory) return std::nullopt;
-  DosboxSession session(temporary_base(), *game_directory);
-  if (!session.add_request(dos_program_path(program), tail)) return std::nullopt;
+  if (!game_directory) return {std::nullopt, cannot_run(program, ".", errno)};
+  std::variant<std::string, PlaceProblem> drive_c = kept_drive(*game_directory);
+  if (const PlaceProblem* problem = std::get_if<PlaceProblem>(&drive_c)) {
+    return {std::nullopt, cannot_run(program, problem->path, problem->error)};
+  }
+  PlaceProblem problem;
+  std::unique_ptr<DosboxSession> session =
+      open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem);
+  if (!session) return {std::nullopt, cannot_run(program, problem.path, problem.error)};
   present_screen();
-  run_dosbox(dosbox, session, settings_for(*game_directory));
-  return session.report(0);
+  bool ran = run_dosbox(dosbox, *session, settings_for(*game_directory));
+  int error = errno;
+  // As after any program: whatever DOSBox, or a wrapper of it, did to the
+  // terminal is undone, and what was typed into it meanwhile dropped.
+  if (Display* display = platform().display) display->take_back();
+  if (!ran) return {std::nullopt, cannot_run(program, dosbox, error)};
+  std::optional<std::string> log = keep_log(session->log_path());
+  DosRun run{session->report(0), std::nullopt};
+  // Ended by the menu for a signal, it ends the menu too: nothing to say.
+  if (!run.report && ending_signal() == 0) {
+    run.problem = "DOSBox ended before " + std::string(program) + " did";
+    if (log) *run.problem += ": see " + shown_path(*log);
+  }
+  return run;
 }
 
 }  // namespace
@@ -82,16 +134,17 @@ std::optional<DosReport> run_in_session(const std::string& dosbox, std::string_v
 ProgramFormat program_format(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return ProgramFormat::unloadable;
-  unsigned char start[4] = {};
+  char start[mz_header_fields] = {};
   ssize_t count = ::read(descriptor, start, sizeof start);
+  struct stat status {};
+  bool sized = ::fstat(descriptor, &status) == 0;
   ::close(descriptor);
-  if (count >= 2 && ((start[0] == 'M' && start[1] == 'Z') || (start[0] == 'Z' && start[1] == 'M'))) {
-    return ProgramFormat::dos;
+  std::string_view first(start, count > 0 ? static_cast<std::size_t>(count) : 0);
+  if (has_mz_mark(first)) {
+    bool loadable = sized && is_loadable_mz(first, static_cast<std::uint64_t>(status.st_size));
+    return loadable ? ProgramFormat::dos : ProgramFormat::unloadable;
   }
-  if (count >= 2 && start[0] == '#' && start[1] == '!') return ProgramFormat::native;
-  if (count == 4 && start[0] == 0x7F && start[1] == 'E' && start[2] == 'L' && start[3] == 'F') {
-    return ProgramFormat::native;
-  }
+  if (first.starts_with("#!") || first.starts_with("\x7F" "ELF")) return ProgramFormat::native;
   return ProgramFormat::unloadable;
 }
 
@@ -107,14 +160,22 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args) {
   return tail;
 }
 
+std::optional<std::string> user_settings_file() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  for (const char* name : user_settings_names) {
+    std::string candidate = std::string(home) + "/.dosbox/" + name;
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return candidate;
+  }
+  return std::nullopt;
+}
+
 DosboxSettings settings_for(const std::string& game_directory) {
   DosboxSettings settings;
-  const char* home = std::getenv("HOME");
-  struct stat status {};
-  settings.user_settings = home != nullptr && *home != '\0' &&
-                           ::stat((std::string(home) + "/.dosbox").c_str(), &status) == 0 &&
-                           S_ISDIR(status.st_mode);
+  settings.user_settings = user_settings_file();
   std::string game_settings = game_directory + "/" + resolve_dos_name("dosbox.conf");
+  struct stat status {};
   if (::stat(game_settings.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
     settings.game_settings = game_settings;
   }
@@ -124,8 +185,8 @@ DosboxSettings settings_for(const std::string& game_directory) {
 std::optional<std::string> find_dosbox() {
   const char* chosen = std::getenv("ZKMENU_DOSBOX");
   std::string name = chosen != nullptr && *chosen != '\0' ? chosen : "dosbox";
-  if (name.find('/') == std::string::npos) return along_path(name);
-  if (is_executable_file(name)) return name;
+  if (name.find('/') == std::string::npos) return absolute(along_path(name));
+  if (is_executable_file(name)) return absolute(name);
   return std::nullopt;
 }
 
@@ -155,10 +216,11 @@ int run_dos_program(std::string_view program, std::string_view tail) {
     show_start_problem(std::string(program) + " needs a graphical display for DOSBox");
     return -1;
   }
-  std::optional<DosReport> report = run_in_session(*dosbox, program, tail);
+  DosRun run = run_in_dosbox(*dosbox, program, tail);
   end_if_signalled();
-  if (report && report->screen) show_program_screen(platform().screen, *report->screen);
-  return spawn_result(report);
+  if (run.problem) show_start_problem(*run.problem);
+  if (run.report && run.report->screen) show_program_screen(platform().screen, *run.report->screen);
+  return spawn_result(run.report);
 }
 
 }  // namespace zk::dos_detail

@@ -12,12 +12,13 @@
 namespace zk::dos_detail {
 
 enum class ProgramFormat {
-  dos,         // an MZ (or ZM) executable: started through DOSBox
+  dos,         // an MZ (or ZM) executable DOS can load: started through DOSBox
   native,      // an ELF file or a "#!" script: started by Linux
-  unloadable,  // anything else: DOS could not load it either
+  unloadable,  // anything else, an MZ file whose header does not fit it included
 };
 
-// By the file's first bytes; a file that cannot be read is unloadable.
+// By the file's first bytes, and for an MZ file its header checked against
+// the file (mz_header.h); a file that cannot be read is unloadable.
 ProgramFormat program_format(const std::string& path);
 
 // The command tail DOS gives a program started with these spawnl arguments
@@ -30,23 +31,37 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args);
 // through DOSBox with `tail` byte for byte, waits for its end and returns
 // spawnl's value: DOS's kind of ending in the high byte and the exit code
 // in the low byte, or -1 when DOSBox or the program could not run. When
-// DOSBox is missing or there is no display for its window, a message says
-// so for 3 seconds first. A text screen the program left goes into the
-// screen model. A signal that ends the menu while DOSBox runs is passed on
-// to DOSBox; the menu ends once everything is cleaned up.
+// DOSBox is missing, there is no display for its window, no run can be
+// made (no room for drive C: or the run's directory) or DOSBox ended
+// before the program did, a message says so on row 25 for 3 seconds. A
+// text screen the program left goes into the screen model. The menu keeps the terminal meanwhile (the signal owner's
+// menu_beside_program) and waits for DOSBox through the platform's wait
+// (DosboxProcess): a stop stops DOSBox with the menu; a signal that ends
+// the menu ends DOSBox's group (SIGTERM, SIGKILL after 3 seconds), and the
+// menu ends once everything is cleaned up.
 int run_dos_program(std::string_view program, std::string_view tail);
 
 // ---- Pieces of the run, for its tests ------------------------------------
 
 // The DOSBox to run: ZKMENU_DOSBOX when it is set (a path, or a name looked
-// up along the PATH), else "dosbox" along the PATH; nullopt when that is not
-// an executable file.
+// up along the PATH), else "dosbox" along the PATH, as an absolute path;
+// nullopt when that is not an executable file.
 std::optional<std::string> find_dosbox();
 
-// The settings files for a run in `game_directory`: the user's own only
-// where the user has some (~/.dosbox; -userconf would make DOSBox write a
-// settings file of its own otherwise), and the game directory's dosbox.conf
-// (in any case) when there is one.
+// The user's settings files in ~/.dosbox, newest first: DOSBox 0.74-3
+// reads only the first, and writes it when it is missing; an older one is
+// the user's own all the same.
+inline constexpr const char* user_settings_names[] = {"dosbox-0.74-3.conf", "dosbox-0.74-2.conf",
+                                                      "dosbox-0.74.conf", "dosbox-0.73.conf",
+                                                      "dosbox-0.72.conf"};
+
+// The user's settings file: the first of user_settings_names in ~/.dosbox
+// that exists; nullopt when there is none (nothing is made).
+std::optional<std::string> user_settings_file();
+
+// The settings files for a run in `game_directory`: the user's own where
+// there is one, and the game directory's dosbox.conf (in any case) when
+// there is one.
 DosboxSettings settings_for(const std::string& game_directory);
 
 // DOSBox's window needs X11 or Wayland.

@@ -1,11 +1,14 @@
 #include "dosbox/session.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +22,11 @@ namespace {
 
 constexpr std::size_t most_requests = 10;
 constexpr const char* start_program_name = "ZKSTART.COM";
+constexpr std::string_view run_prefix = "zkmenu-dos-";
+constexpr const char* lock_name = "zkmenu.lock";
+// DOSBox 0.74-3 aborts on a MOUNT path longer than 238 characters; ours
+// are the base, "/zkmenu-dos-XXXXXX" and "/c".
+constexpr std::size_t longest_base = 200;
 
 std::string numbered(std::string_view stem, std::size_t index) {
   return std::string(stem) + static_cast<char>('0' + index);
@@ -26,17 +34,26 @@ std::string numbered(std::string_view stem, std::size_t index) {
 std::string request_name(std::size_t index) { return numbered("ZKSTART.RQ", index); }
 std::string report_name(std::size_t index) { return numbered("ZKSTART.RP", index); }
 
+// errno says why when it could not: a full file system among others.
 bool write_whole_file(const std::string& path, std::string_view bytes) {
   int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (descriptor < 0) return false;
   bool written = true;
+  int error = 0;
   while (!bytes.empty() && written) {
     ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     written = count > 0;
+    if (count == 0) error = ENOSPC;
+    if (count < 0) error = errno;
     if (written) bytes.remove_prefix(static_cast<std::size_t>(count));
   }
-  return ::close(descriptor) == 0 && written;
+  if (::close(descriptor) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  errno = error;
+  return written;
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
@@ -88,28 +105,78 @@ std::string dos_program_path(std::string_view program) {
   return path;
 }
 
-std::string temporary_base() {
+std::vector<std::string> temporary_bases() {
+  std::vector<std::string> bases;
   const char* base = std::getenv("TMPDIR");
-  if (base != nullptr && is_plain_path(base)) return base;
-  return "/tmp";
+  if (base != nullptr && is_plain_path(base) && std::string_view(base).size() <= longest_base &&
+      std::string_view(base) != "/tmp") {
+    bases.emplace_back(base);
+  }
+  bases.emplace_back("/tmp");
+  return bases;
 }
 
-DosboxSession::DosboxSession(const std::string& temporary_base, const std::string& game_directory) {
-  std::string pattern = temporary_base + "/zkmenu-dos-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return;
+void remove_abandoned_runs(const std::string& temporary_base) {
+  DIR* listing = ::opendir(temporary_base.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (std::string_view(entry->d_name).substr(0, run_prefix.size()) != run_prefix) continue;
+    std::string run = temporary_base + "/" + entry->d_name;
+    struct stat status {};
+    if (::lstat(run.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) continue;
+    int lock = ::open((run + "/" + lock_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) continue;  // still being made, or not ours
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(run, ignored);
+    }
+    ::close(lock);
+  }
+  ::closedir(listing);
+}
+
+std::unique_ptr<DosboxSession> open_session(const std::vector<std::string>& bases, const std::string& drive_c,
+                                            std::string_view dos_path, std::string_view tail,
+                                            PlaceProblem& problem) {
+  for (const std::string& base : bases) {
+    remove_abandoned_runs(base);
+    auto session = std::make_unique<DosboxSession>(base, drive_c);
+    if (session->ready() && session->add_request(dos_path, tail)) return session;
+    problem = {base, session->error()};
+  }
+  return nullptr;
+}
+
+DosboxSession::DosboxSession(const std::string& temporary_base, const std::string& drive_c) {
+  std::string pattern = temporary_base + "/" + std::string(run_prefix) + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error_ = errno;
+    return;
+  }
   root_ = pattern;
-  if (!lay_out(game_directory)) {
+  if (!lock() || !lay_out(drive_c)) {
+    error_ = errno;
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
     root_.clear();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
   }
 }
 
-bool DosboxSession::lay_out(const std::string& game_directory) {
-  std::string drive_c = root_ + "/c";
+// Locked before it has its name, so that a lock file anyone finds is held
+// for as long as its menu lives (the lock goes with the menu's descriptor,
+// whichever way the menu ends).
+bool DosboxSession::lock() {
+  std::string fresh = root_ + "/" + lock_name + ".new";
+  lock_ = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  return lock_ >= 0 && ::flock(lock_, LOCK_EX) == 0 &&
+         std::rename(fresh.c_str(), (root_ + "/" + lock_name).c_str()) == 0;
+}
+
+bool DosboxSession::lay_out(const std::string& drive_c) {
   std::string drive_d = root_ + "/d";
-  return ::mkdir(drive_c.c_str(), 0700) == 0 && ::mkdir(drive_d.c_str(), 0700) == 0 &&
-         ::symlink(game_directory.c_str(), (drive_c + "/ZANDORIK").c_str()) == 0 &&
+  return ::symlink(drive_c.c_str(), (root_ + "/c").c_str()) == 0 && ::mkdir(drive_d.c_str(), 0700) == 0 &&
          write_whole_file(drive_d + "/" + start_program_name, start_program()) &&
          write_whole_file(root_ + "/zkmenu.conf",
                           "# zkmenu starts a DOS program with this file first; the user's\n"
@@ -118,15 +185,17 @@ bool DosboxSession::lay_out(const std::string& game_directory) {
 
 DosboxSession::~DosboxSession() {
   if (!ready()) return;
-  // remove_all takes links away without following them: the game
-  // directory behind c/ZANDORIK stays.
+  // remove_all takes links away without following them: drive C: and the
+  // game directory stay.
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
+  ::close(lock_);
 }
 
 bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail) {
   if (!ready() || requests_ >= most_requests) return false;
   if (!write_whole_file(root_ + "/d/" + request_name(requests_), encode_request(dos_path, tail))) {
+    error_ = errno;
     return false;
   }
   ++requests_;
@@ -145,7 +214,7 @@ std::optional<DosReport> DosboxSession::report(std::size_t index) const {
 
 std::vector<std::string> DosboxSession::dosbox_arguments(const DosboxSettings& settings) const {
   std::vector<std::string> arguments;
-  if (settings.user_settings) arguments.emplace_back("-userconf");
+  if (settings.user_settings) arguments.insert(arguments.end(), {"-conf", *settings.user_settings});
   arguments.insert(arguments.end(), {"-conf", root_ + "/zkmenu.conf"});
   if (settings.game_settings) arguments.insert(arguments.end(), {"-conf", *settings.game_settings});
   // No autoexec of the user's or the game's: it would run before ours.

@@ -2,25 +2,32 @@
 // The private temporary directory one DOSBox run works in, and the command
 // line that starts DOSBox on it:
 //
-//   <root>/c/ZANDORIK   a link to the game directory; c is mounted as C:,
-//                       so the game's own paths ("C:\ZANDORIK\ZANSTATS")
-//                       land in the game directory whatever its Linux name
+//   <root>/c            a link to the game directory's kept drive C:
+//                       (kept_drive.h), whose C:\ZANDORIK is the game
+//                       directory: the game's own paths
+//                       ("C:\ZANDORIK\ZANSTATS") land there whatever its
+//                       Linux name
 //   <root>/d/           drive D: the start program ZKSTART.COM, its requests
 //                       and its reports
 //   <root>/zkmenu.conf  DOSBox settings of ours (none that override the
 //                       user's)
 //   <root>/dosbox.log   what DOSBox writes to its standard output and error
+//   <root>/zkmenu.lock  locked by the menu for as long as the run lasts: a
+//                       later menu that finds it unlocked removes the
+//                       directory a dead menu left (remove_abandoned_runs)
 //
 // The only text DOSBox's shell ever reads is fixed text and these paths,
 // which zkmenu made itself: a command tail never passes through it.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dosbox/report.h"
+#include "dosbox/user_places.h"
 
 namespace zk::dos_detail {
 
@@ -31,29 +38,35 @@ inline constexpr std::string_view game_dos_directory = "C:\\ZANDORIK";
 // "C:\ZANDORIK\ZANDORIK.EXE".
 std::string dos_program_path(std::string_view program);
 
-// Settings files DOSBox reads, in this order; later ones win.
+// Settings files DOSBox reads, in this order; later ones win. Each is
+// passed by its name (-conf) and only where it exists: DOSBox's -userconf
+// would write a settings file of its own into the user's home.
 struct DosboxSettings {
-  bool user_settings = false;                // the user's own (-userconf)
+  std::optional<std::string> user_settings;  // the user's own, in ~/.dosbox
   std::optional<std::string> game_settings;  // the game directory's dosbox.conf
 };
 
 class DosboxSession {
  public:
-  // Lays the directory out for `game_directory` (an absolute path) under
-  // `temporary_base`; ready() says whether that worked.
-  DosboxSession(const std::string& temporary_base, const std::string& game_directory);
-  // Removes the directory with everything in it (never the game directory,
-  // which is only linked).
+  // Lays the directory out under `temporary_base`, with drive C: at
+  // `drive_c` (an absolute path); ready() says whether that worked, and
+  // error() why not.
+  DosboxSession(const std::string& temporary_base, const std::string& drive_c);
+  // Removes the directory with everything in it (never drive C: or the
+  // game directory, which are only linked), and then lets go of its lock.
   ~DosboxSession();
   DosboxSession(const DosboxSession&) = delete;
   DosboxSession& operator=(const DosboxSession&) = delete;
 
   bool ready() const { return !root_.empty(); }
+  // The errno of what could not be made; 0 when ready.
+  int error() const { return error_; }
   const std::string& root() const { return root_; }
   std::string log_path() const { return root_ + "/dosbox.log"; }
 
   // Adds the next request for the start program, which runs them in turn
-  // (at most 10). False when it cannot be written.
+  // (at most 10). False, with error() saying why, when it cannot be
+  // written.
   bool add_request(std::string_view dos_path, std::string_view tail);
   // The report of request `index` (0 first); nullopt when the start program
   // left none, or none whole.
@@ -63,14 +76,32 @@ class DosboxSession {
   std::vector<std::string> dosbox_arguments(const DosboxSettings& settings) const;
 
  private:
-  bool lay_out(const std::string& game_directory);
+  bool lay_out(const std::string& drive_c);
+  bool lock();
 
   std::string root_;
+  int error_ = 0;
+  int lock_ = -1;
   std::size_t requests_ = 0;
 };
 
-// The base for the temporary directory: TMPDIR when it is an absolute path
-// that DOSBox's shell reads as one word and nothing else, else /tmp.
-std::string temporary_base();
+// Where a run's directory may be made, in the order to try: TMPDIR where
+// DOSBox can use it (an absolute path that DOSBox's shell reads as one
+// word and nothing else, short enough for DOSBox's MOUNT), then /tmp.
+std::vector<std::string> temporary_bases();
+
+// A run's directory with drive C: at `drive_c` and the request for
+// `dos_path` with `tail` in it, under the first of `bases` where it can be
+// made whole: a missing, unwritable or full TMPDIR gives way to /tmp. What
+// dead menus left under each base tried goes first. nullptr, with
+// `problem` saying where and why for the last base, when none will do.
+std::unique_ptr<DosboxSession> open_session(const std::vector<std::string>& bases, const std::string& drive_c,
+                                            std::string_view dos_path, std::string_view tail,
+                                            PlaceProblem& problem);
+
+// Removes the run directories under `temporary_base` that a menu which is
+// gone left behind (killed, crashed): ours, whose lock nobody holds. Those
+// of living menus stay, and so do those of other users.
+void remove_abandoned_runs(const std::string& temporary_base);
 
 }  // namespace zk::dos_detail

@@ -17,7 +17,11 @@ class Display {
   // Bring what the user sees up to date with the model (only what changed).
   virtual void present(const Screen& screen) = 0;
   // Give the terminal to another program in its normal mode, the screen as
-  // last presented left showing; and take it back afterwards.
+  // last presented left showing; and take it back afterwards. take_back
+  // alone ends a program that ran beside the menu in a window of its own
+  // (DOSBox) while the menu kept the terminal: whatever was set or written
+  // there meanwhile is undone (every mode put back, the whole screen drawn
+  // anew), and what was typed into the terminal is dropped.
   virtual void hand_over() = 0;
   virtual void take_back() = 0;
   // After a program has run: the model's cursor goes to where the
@@ -37,11 +41,20 @@ class KeySource {
   virtual bool interactive() const = 0;
 };
 
-// Whole-second waits; tests record them instead of waiting.
+// The platform's waits; tests record them instead of waiting.
 class Clock {
  public:
   virtual ~Clock() = default;
+  // A pause in whole seconds, for the user to read what the screen says.
   virtual void sleep_seconds(unsigned seconds) = 0;
+  // Waits until `descriptor` is readable (true), or until `timeout_ms` has
+  // passed (false; nullopt waits for as long as it takes): the menu's wait
+  // for a program that runs beside it (DOSBox's end). Meanwhile the
+  // terminal acts on signals: a resize is drawn, a stop gives the terminal
+  // back and a continue takes it again. A signal that ends the menu ends
+  // the wait at once (false), once for each such signal, so that the
+  // program can be ended and its files removed first.
+  virtual bool wait_for(int descriptor, std::optional<int> timeout_ms) = 0;
 };
 
 struct Platform {

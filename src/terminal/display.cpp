@@ -68,6 +68,8 @@ class TtyDisplay final : public TerminalDisplay {
  private:
   void read_window_size();
   void send(const std::string& bytes) const { write_all(modes_.tty(), bytes); }
+  void take_back_from_beside();
+  void drop_keys_typed_meanwhile() const;
   void put_back_moving_modes();
   void leave_cursor_below(const Screen& screen);
 
@@ -81,6 +83,8 @@ class TtyDisplay final : public TerminalDisplay {
   // back only once the menu no longer needs to know where it left the
   // cursor.
   bool moving_modes_pending_ = false;
+  // Between hand_over and take_back: a program has the terminal.
+  bool lent_ = false;
   bool finished_ = false;
 };
 
@@ -136,17 +140,44 @@ void TtyDisplay::hand_over() {
   writer.forget_state();
   send(writer.take());
   modes_.to_shell();
+  lent_ = true;
 }
 
 // Whatever modes the program left on are put back. What it wrote stays
 // until the menu next clears its screen; that frame is drawn whole.
 void TtyDisplay::take_back() {
   if (finished_) return;
+  if (!lent_) {
+    take_back_from_beside();
+    return;
+  }
+  lent_ = false;
   modes_.to_raw();
   send(resets_in_place(capabilities_));
   moving_modes_pending_ = true;
   painter_.repaint_after_clear(platform().screen.clears());
 }
+
+// After a program that ran beside the menu in a window of its own (DOSBox),
+// the terminal was the menu's all along: what DOSBox or a wrapper of it
+// set or wrote there meanwhile is no screen to keep. Every mode is put
+// back and the whole screen drawn anew at the next frame.
+void TtyDisplay::take_back_from_beside() {
+  modes_.to_raw();
+  drop_keys_typed_meanwhile();
+  FrameWriter& writer = painter_.writer();
+  moving_modes_pending_ = false;
+  writer.append_raw(mode_resets(capabilities_, writer.window_rows()));
+  writer.forget_state();
+  send(writer.take());
+  read_window_size();
+}
+
+// Keys typed into the terminal while the program ran beside the menu were
+// meant for the program (the user may not have seen that its window had
+// the keyboard), not for the menu's next question: they are dropped. This
+// is where a link to the program would pass them on instead.
+void TtyDisplay::drop_keys_typed_meanwhile() const { ::tcflush(modes_.tty(), TCIFLUSH); }
 
 // The console's cursor goes on from where the program left the terminal's,
 // as on the PC, where both are the same.

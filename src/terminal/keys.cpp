@@ -12,7 +12,7 @@
 #include "screen/byte_charset.h"
 #include "terminal/key_decoder.h"
 #include "terminal/keys.h"
-#include "terminal/signals.h"
+#include "terminal/signal_wait.h"
 
 namespace zk::terminal {
 
@@ -153,8 +153,8 @@ class RedirectedKeys final : public KeySource {
   bool ended_ = false;
 };
 
-// Whole-second waits that never read a key: keys typed meanwhile are for
-// the next read.
+// Waits that never read a key: keys typed meanwhile are for the next read
+// (or, after a program that ran beside the menu, dropped with it).
 class TerminalClock final : public zk::Clock {
  public:
   explicit TerminalClock(TerminalDisplay& display) : display_(display) {}
@@ -163,6 +163,12 @@ class TerminalClock final : public zk::Clock {
     Instant deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (wait_for_input(-1, deadline, display_)) {
     }
+  }
+
+  bool wait_for(int descriptor, std::optional<int> timeout_ms) override {
+    std::optional<Instant> deadline;
+    if (timeout_ms) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*timeout_ms);
+    return wait_for_descriptor(descriptor, deadline, display_);
   }
 
  private:

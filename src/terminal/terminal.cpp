@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/signals.h"
 #include "terminal/display.h"
 #include "terminal/keys.h"
-#include "terminal/signals.h"
 #include "terminal/tty_modes.h"
 #include "terminal/terminal.h"
 
@@ -45,7 +45,7 @@ void stop_at_exit() { stop_terminal(); }
 std::string reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 void give_up(int tty, const termios& shell_modes) {
-  terminal::stop_watching_signals();
+  stop_watching_signals();
   ::tcsetattr(tty, TCSADRAIN, &shell_modes);
   ::close(tty);
 }
@@ -82,10 +82,11 @@ bool start_terminal(std::string& error) {
     ::close(tty);
     return false;
   }
-  if (!terminal::watch_signals(tty, shell_modes, error)) {
+  if (!watch_signals(error)) {
     ::close(tty);
     return false;
   }
+  restore_on_crash(tty, shell_modes);
   auto modes = std::make_unique<terminal::TtyModes>(tty, shell_modes);
   std::unique_ptr<terminal::TerminalDisplay> display = terminal::open_display(*modes, error);
   if (!display) {
@@ -93,7 +94,7 @@ bool start_terminal(std::string& error) {
     return false;
   }
   modes->to_raw();
-  terminal::set_crash_reset(display->reset_bytes());
+  set_crash_reset(display->reset_bytes());
 
   s.modes = std::move(modes);
   s.display = std::move(display);
@@ -118,7 +119,7 @@ void stop_terminal() {
   s.running = false;
   s.display->finish();
   s.modes->to_shell();
-  terminal::stop_watching_signals();
+  stop_watching_signals();
   // Nothing is drawn or read any more. The parts stay in memory, and
   // end_program stays as it is: this may run from inside one of them, on
   // the way to the program's end.

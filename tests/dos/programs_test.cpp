@@ -15,7 +15,7 @@
 
 #include "dos/child_process.h"
 #include "dos/dos.h"
-#include "dos/program_signals.h"
+#include "dos/signals.h"
 #include "support/fake_platform.h"
 #include "support/case_names.h"
 
@@ -318,21 +318,16 @@ TEST(ExitWithoutPlatform, EndsTheProcessWithTheStatus) {
 
 // ---- Signals that end the menu while a program runs -------------------------------
 
-// The terminal's handler, as far as the program start sees it.
-extern "C" void record_for_test(int signal_number) { record_ending_signal(signal_number); }
-
+// The signal owner's handlers, as the terminal installs them.
 class EndingSignalTest : public ProcessTest {
  protected:
   EndingSignalTest() {
-    struct sigaction record {};
-    record.sa_handler = record_for_test;
-    record.sa_flags = SA_RESTART;
-    sigemptyset(&record.sa_mask);
-    for (int signal_number : {SIGTERM, SIGHUP}) ::sigaction(signal_number, &record, nullptr);
+    std::string error;
+    EXPECT_TRUE(watch_signals(error)) << error;
   }
   ~EndingSignalTest() override {
-    for (int signal_number : {SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
-    pending_ending_signal.store(0);
+    stop_watching_signals();
+    take_ending_signal();
   }
 };
 
@@ -351,7 +346,7 @@ TEST_F(EndingSignalTest, IsPassedOnAndEndsTheMenuAfterTheProgram) {
       EXPECT_EQ(ended.status, 128 + signal_number);
     }
     EXPECT_EQ(directory.read("got.txt"), "got");
-    EXPECT_EQ(running_program.load(), 0);
+    EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
     fs::remove("got.txt");
   }
 }
@@ -360,7 +355,7 @@ TEST_F(EndingSignalTest, IsPassedOnAndEndsTheMenuAfterTheProgram) {
 TEST_F(EndingSignalTest, NoSignalNoEnd) {
   write_script("game.exe", "exit 4\n");
   EXPECT_EQ(spawnl(P_WAIT, "game.exe", {"game.exe"}), 4);
-  EXPECT_EQ(pending_ending_signal.load(), 0);
+  EXPECT_EQ(ending_signal(), 0);
 }
 
 // A signal that was ignored when the menu started stays ignored in the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -186,17 +188,48 @@ TEST_F(DosProgramsE2E, SaysWhenThereIsNoDisplay) {
 // its screen. A signal that ends the menu then: DOSBox is ended, its
 // temporary directory removed, the terminal restored, and the menu ends as
 // for that signal.
+// With SIGQUIT too: DOSBox is asked to end with SIGTERM, never with the
+// menu's own signal, so no core dump lands anywhere, however large the
+// limit for them.
 struct EndingSignal {
   int number;
   const char* name;
   friend void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
 };
 
+// Core dumps allowed for the programs started meanwhile.
+class CoreDumpsAllowed {
+ public:
+  CoreDumpsAllowed() {
+    ::getrlimit(RLIMIT_CORE, &before_);
+    rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_CORE, &unlimited) != 0) {
+      rlimit up_to_hard{before_.rlim_max, before_.rlim_max};
+      ::setrlimit(RLIMIT_CORE, &up_to_hard);
+    }
+  }
+  ~CoreDumpsAllowed() { ::setrlimit(RLIMIT_CORE, &before_); }
+  CoreDumpsAllowed(const CoreDumpsAllowed&) = delete;
+  CoreDumpsAllowed& operator=(const CoreDumpsAllowed&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+std::vector<std::string> core_dumps(const fs::path& directory) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().filename().string().rfind("core", 0) == 0) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
 class DosboxEndingSignal : public DosboxE2E, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   install("HANG.EXE", "zandorik.exe");
   game.write("zkmenu.cfg", fewest_options);
+  CoreDumpsAllowed cores;
   Terminal term = start(headless());
 
   start_game(term, "forest");
@@ -220,13 +253,191 @@ TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + GetParam().number);
   EXPECT_TRUE(term.modes_restored());
   expect_nothing_left();
+  EXPECT_EQ(core_dumps(game.path()), std::vector<std::string>{});
+  EXPECT_EQ(core_dumps(dosbox.home().parent_path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, DosboxEndingSignal,
                          ::testing::Values(EndingSignal{SIGTERM, "Sigterm"},
                                            EndingSignal{SIGHUP, "Sighup"},
-                                           EndingSignal{SIGINT, "Sigint"}),
+                                           EndingSignal{SIGINT, "Sigint"},
+                                           EndingSignal{SIGQUIT, "Sigquit"}),
                          zk::testing::by_name<EndingSignal>);
+
+// A stop while DOSBox runs gives the terminal back to the shell and stops
+// DOSBox with the menu, as job control stops a whole job; a continue goes
+// on with both, the terminal raw again and the screen drawn whole.
+TEST_F(DosboxE2E, AStopAndContinueWhileDosboxRunsGiveTheTerminalBackAndTakeItAgain) {
+  install("HANG.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(headless());
+  start_game(term, "forest");
+  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
+                            dosbox_timeout));
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  ASSERT_EQ(running.size(), 1u);
+
+  term.send_signal(SIGTSTP);
+  ASSERT_TRUE(term.wait_for_stop());
+  term.pump();
+  EXPECT_TRUE(term.modes_restored()) << "the shell gets its terminal as it was";
+  EXPECT_GT(term.cursor_row(), 2) << "the shell's lines come below the screen\n" << term.dump();
+  EXPECT_TRUE(term.wait_for([&] { return dos_test::process_state(running.front()) == 'T'; }, "DOSBox stopped"));
+  term.feed("\033[2J\033[Hshell was here");
+
+  term.send_signal(SIGCONT);
+  ASSERT_TRUE(term.wait_for_text(30, 1, "Select a tile set"));
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_FALSE(term.find_text("shell was here")) << term.dump();
+  EXPECT_EQ(term.text_at(30, 2, 9), "-> forest");
+  EXPECT_EQ(term.modes().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
+  EXPECT_TRUE(term.wait_for([&] { return dos_test::process_state(running.front()) != 'T'; }, "DOSBox going on"));
+
+  term.send_signal(SIGTERM);
+  EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + SIGTERM);
+  expect_nothing_left();
+}
+
+// A DOSBox (here a stand-in that ZKMENU_DOSBOX names) that ignores SIGTERM
+// is killed after its grace of 3 seconds, together with what it started in
+// the background; the menu then ends as the signal asked.
+TEST_F(DosProgramsE2E, ADosboxThatIgnoresSigtermIsKilledWithItsGroup) {
+  install("TAIL.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  fs::path home = dosbox.home();
+  std::ofstream(home / "dosbox") << "#!/bin/sh\ntrap '' TERM\nsleep 1000 &\necho $! > " << (home / "background").string()
+                                 << "\n: > " << (home / "running").string() << "\nwhile :; do sleep 0.05; done\n";
+  fs::permissions(home / "dosbox", fs::perms::owner_all);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = (home / "dosbox").string();
+  Terminal term = start(options);
+
+  start_game(term, "forest");
+  ASSERT_TRUE(term.wait_for([&] { return fs::exists(home / "running") && fs::file_size(home / "background") > 0; },
+                            "the stand-in running"));
+  std::ifstream pid_file(home / "background");
+  pid_t background = 0;
+  pid_file >> background;
+  ASSERT_GT(background, 0);
+  auto signalled = std::chrono::steady_clock::now();
+  term.send_signal(SIGTERM);
+  EXPECT_EQ(term.wait_exit(dosbox_timeout), 128 + SIGTERM);
+  auto waited = std::chrono::steady_clock::now() - signalled;
+  EXPECT_GE(waited, 2900ms) << "SIGKILL came before the grace was over";
+  EXPECT_LT(waited, 10000ms);
+  EXPECT_TRUE(term.modes_restored());
+  EXPECT_TRUE(dos_test::process_ends(background)) << "the background job lives on";
+  EXPECT_TRUE(dosbox.leftover_directories().empty());
+}
+
+// The menu killed while DOSBox runs (kill -9, a crash): DOSBox ends with it
+// (the parent-death signal), and the next menu's DOS run removes the
+// directory the dead one left, whose lock nobody holds any more.
+TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
+  install("HANG.EXE", "zandorik.exe");
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  {
+    Terminal term = start(headless());
+    start_game(term, "forest");
+    ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
+                              dosbox_timeout));
+    std::vector<pid_t> running = dosbox.dosbox_processes();
+    ASSERT_EQ(running.size(), 1u);
+    term.send_signal(SIGKILL);
+    EXPECT_EQ(term.wait_exit(), 128 + SIGKILL);
+    EXPECT_TRUE(dos_test::process_ends(running.front())) << "DOSBox outlived the menu";
+  }
+  EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
+
+  Terminal term = start(headless());
+  term.send("3");
+  leave(term);
+  EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
+  expect_nothing_left();
+}
+
+// A TMPDIR too long for DOSBox's MOUNT (and one that is missing, or full)
+// gives way to /tmp: the program runs all the same, and its directory
+// there goes with the run.
+TEST_F(DosboxE2E, ATmpdirDosboxCannotUseGivesWayToTmp) {
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  fs::path long_tmpdir = dosbox.home();
+  while (long_tmpdir.string().size() < 623) long_tmpdir /= std::string(60, 'd');
+  fs::create_directories(long_tmpdir);
+  Options options = headless();
+  options.env["TMPDIR"] = long_tmpdir.string();
+  Terminal term = start(options);
+  term.send("3");
+  leave(term);
+  EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
+  EXPECT_TRUE(fs::is_empty(long_tmpdir));
+  // No directory of this run stays in /tmp: theirs link to drives in our HOME.
+  for (const fs::directory_entry& entry : fs::directory_iterator("/tmp")) {
+    if (entry.path().filename().string().rfind("zkmenu-dos-", 0) != 0) continue;
+    std::error_code error;
+    fs::path drive = fs::read_symlink(entry.path() / "c", error);
+    EXPECT_NE(drive.string().rfind(dosbox.home().string(), 0), 0u) << entry.path() << " was left behind";
+  }
+}
+
+// When no run can be made, row 25 says why in Light Red for three seconds,
+// and the menu goes on as for a program that could not be started.
+TEST_F(DosProgramsE2E, SaysWhyNoRunCanBeMade) {
+  install("TAIL.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  std::ofstream(dosbox.home() / "data") << "a file where the data home would be";
+  Options options = headless();
+  options.env["XDG_DATA_HOME"] = (dosbox.home() / "data").string();
+  options.env["ZKMENU_DOSBOX"] = "/bin/true";  // never started
+  Terminal term = start(options);
+
+  term.send("3");
+  const std::string message = "Cannot run vindrel.exe in DOSBox: ~/data: Not a directory";
+  ASSERT_TRUE(term.wait_for_text(1, 25, message));
+  EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
+  EXPECT_EQ(term.text_at(20, 17, 15), "X - Exit to DOS");
+  ASSERT_TRUE(term.wait_for_text_gone(1, 25, message));
+  leave(term);
+  expect_nothing_left();
+}
+
+// Keys typed into the terminal while DOSBox has its window (where no window
+// manager gave that window the focus) were meant for the program: they do
+// not dismiss "Press any key to continue..." afterwards. And a DOSBox
+// wrapper that writes to the terminal and sets its modes leaves nothing
+// behind: the terminal is raw again with every mode put back and the
+// whole screen drawn anew, as after any program.
+TEST_F(DosboxE2E, AfterARunTheTerminalIsPutBackAndKeysTypedMeanwhileAreDropped) {
+  install("WAITGO.EXE", "kalvimo.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  fs::path wrapper = dosbox.home() / "dosbox-wrapper";
+  std::ofstream(wrapper) << "#!/bin/sh\nprintf 'wrapper was here\\033[?1049h' > /dev/tty\nstty sane < /dev/tty\n"
+                            "exec dosbox \"$@\"\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = wrapper.string();
+  Terminal term = start(options);
+
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  term.send("STATS\r");
+  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the generator running inside DOSBox",
+                            dosbox_timeout));
+  term.send("ab");
+  game.write("GO", "");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Press any key to continue...", dosbox_timeout)) << term.dump();
+  ASSERT_TRUE(term.wait_for_quiet(500ms));
+  EXPECT_TRUE(term.find_text("Press any key to continue...")) << "dismissed by a key typed during the run\n"
+                                                              << term.dump();
+  EXPECT_FALSE(term.find_text("wrapper was here")) << term.dump();
+  EXPECT_FALSE(term.alternate_screen());
+  EXPECT_EQ(term.modes().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+}
 
 // The text screens a program leaves that are not the menu's 80x25 in
 // sixteen colours, as the PC shows them: the bottom 25 rows of 80x50 text

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "headless_dosbox.h"
 #include "dos/child_process.h"
 #include "dos/dos.h"
+#include "dosbox/dosbox_process.h"
+#include "dosbox/kept_drive.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/run_program.h"
@@ -43,7 +46,11 @@ bool run_quietly(const HeadlessDosbox& dosbox, const DosboxSession& session, con
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   DosboxTimeLimit limit(dosbox, run_limit);
-  run_child(*program, argv, ChildSetup{nothing, nothing, nothing, {}});
+  ChildSetup setup;
+  setup.standard_input = setup.standard_output = setup.standard_error = nothing;
+  std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
+  EXPECT_TRUE(process) << std::strerror(errno);
+  if (process) process->wait();
   ::close(nothing);
   EXPECT_FALSE(limit.expired());
   return true;
@@ -71,6 +78,9 @@ class DosboxRun : public ::testing::Test {
     fs::copy_file(dos_test_program(program), game.path() / as);
     fs::permissions(game.path() / as, fs::perms::owner_read | fs::perms::owner_write);
   }
+
+  // The game directory's kept drive C:.
+  std::string drive_c() const { return std::get<std::string>(kept_drive(game.path().string())); }
 
   HeadlessDosbox dosbox;
   dos_test::ScopedEnvironment environment;
@@ -103,7 +113,7 @@ TEST_F(DosboxRun, TailsArriveByteForByteAndTheEndingComesBack) {
   std::optional<DosReport> reports[7];
   auto started = std::chrono::steady_clock::now();
   {
-    DosboxSession session(temporary_base(), game.path().string());
+    DosboxSession session(temporary_bases().front(), drive_c());
     ASSERT_TRUE(session.ready());
     for (const BatchedTail& request : batch) {
       ASSERT_TRUE(session.add_request(dos_program_path(request.program), request.tail));
@@ -154,36 +164,46 @@ TEST_F(DosboxRun, TailsArriveByteForByteAndTheEndingComesBack) {
 
 // DOSBox's video hardware shows in the mode a program finds: 7 on a
 // Hercules card, 3 on a colour one.
-std::optional<DosReport> run_with_settings(const HeadlessDosbox& dosbox, const fs::path& game,
+std::optional<DosReport> run_with_settings(const HeadlessDosbox& dosbox, const std::string& drive_c,
                                            const DosboxSettings& settings) {
-  DosboxSession session(temporary_base(), game.string());
+  DosboxSession session(temporary_bases().front(), drive_c);
   EXPECT_TRUE(session.add_request(dos_program_path("TAIL.COM"), ""));
   if (!run_quietly(dosbox, session, settings)) return std::nullopt;
   return session.report(0);
 }
 
+// The user's own settings file, an older one too where it is the only one,
+// then the game directory's; nothing is written into ~/.dosbox.
 TEST_F(DosboxRun, UserSettingsApplyThenTheGameDirectorysOnes) {
   install("TAIL.COM", "TAIL.COM");
-  fs::create_directories(dosbox.home() / ".dosbox");
-  std::ofstream(dosbox.home() / ".dosbox" / "dosbox-0.74-3.conf") << "[dosbox]\nmachine=hercules\n";
+  fs::path user_settings = dosbox.home() / ".dosbox";
+  fs::create_directories(user_settings);
+  std::ofstream(user_settings / "dosbox-0.74.conf") << "[dosbox]\nmachine=hercules\n[autoexec]\nMKDIR USERCONF\n";
   game.write("DOSBOX.CONF", "[dosbox]\nmachine=cga\n");
-  std::optional<DosReport> users = run_with_settings(dosbox, game.path(), {true, std::nullopt});
-  std::optional<DosReport> both =
-      run_with_settings(dosbox, game.path(), {true, (game.path() / "DOSBOX.CONF").string()});
+  DosboxSettings settings = settings_for(game.path().string());
+  ASSERT_EQ(settings.user_settings, (user_settings / "dosbox-0.74.conf").string());
+  std::optional<DosReport> users = run_with_settings(dosbox, drive_c(), {settings.user_settings, std::nullopt});
+  std::optional<DosReport> both = run_with_settings(dosbox, drive_c(), settings);
   ASSERT_TRUE(users && users->screen && both && both->screen);
   EXPECT_EQ(users->screen->video_mode, 7);
   EXPECT_EQ(both->screen->video_mode, 3);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(user_settings)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"dosbox-0.74.conf"});
+  EXPECT_FALSE(fs::exists(game.path() / "USERCONF")) << "the user's autoexec ran";
+  EXPECT_FALSE(fs::exists(fs::path(drive_c()) / "USERCONF")) << "the user's autoexec ran";
 }
 
 // The whole way from spawnl: a file copied from a PC, without execute bit;
-// the game directory's own dosbox.conf read, but no autoexec of it or of the
-// user's run; nothing left behind.
+// the game directory's own dosbox.conf read, but no autoexec of it run; an
+// empty ~/.dosbox left empty; nothing left behind but the log.
 TEST_F(DosboxRun, SpawnlStartsADosProgramAndGivesItsExitCode) {
   testing::FakePlatform fake;
   install("TAIL.EXE", "zandorik.exe");
   game.write("dosbox.conf", "[autoexec]\nMKDIR GAMECONF\n");
   fs::create_directories(dosbox.home() / ".dosbox");
-  std::ofstream(dosbox.home() / ".dosbox" / "dosbox-0.74-3.conf") << "[autoexec]\nMKDIR USERCONF\n";
   const std::string tail = " -li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS  -uFOREST.TIL";
 
   int result = 0;
@@ -197,11 +217,38 @@ TEST_F(DosboxRun, SpawnlStartsADosProgramAndGivesItsExitCode) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].tail, tail);
   EXPECT_FALSE(fs::exists(game.path() / "GAMECONF"));
-  EXPECT_FALSE(fs::exists(game.path() / "USERCONF"));
   EXPECT_EQ(game.names(), (std::vector<std::string>{"TAILS.LOG", "dosbox.conf", "zandorik.exe"}));
   EXPECT_TRUE(dosbox.leftover_directories().empty());
   EXPECT_TRUE(fake.clock.sleeps.empty());     // no message
   EXPECT_EQ(fake.display.hand_overs, 0);      // the terminal stays the menu's
+  EXPECT_TRUE(fs::is_empty(dosbox.home() / ".dosbox")) << "DOSBox wrote settings of its own";
+  // The log of the run, kept for the user.
+  std::ifstream log(dosbox.home() / ".cache/zkmenu/dosbox.log");
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("DOSBox version 0.74"), std::string::npos) << logged;
+}
+
+// Drive C: is kept: a file a program writes to C:\ is there again for the
+// next program at its next run, in a drive of this game directory's own.
+TEST_F(DosboxRun, WhatAProgramWritesOnDriveCIsThereAtItsNextRun) {
+  testing::FakePlatform fake;
+  install("KEEP.EXE", "zandorik.exe");
+  int first = 0;
+  int second = 0;
+  {
+    DosboxTimeLimit limit(dosbox, run_limit);
+    first = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    second = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    EXPECT_FALSE(limit.expired());
+  }
+  EXPECT_EQ(first, 1) << "C:\\KEPT.DAT was there before it was written";
+  EXPECT_EQ(second, 2) << "C:\\KEPT.DAT is gone";
+  fs::path drive = dosbox.drives() / drive_name(game.path().string());
+  EXPECT_TRUE(fs::exists(drive / "KEPT.DAT"));
+  EXPECT_EQ(fs::read_symlink(drive / "ZANDORIK"), game.path());
+  EXPECT_EQ(fs::status(drive).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(game.path() / "KEPT.DAT"));
+  EXPECT_TRUE(dosbox.leftover_directories().empty());
 }
 
 }  // namespace

@@ -3,24 +3,40 @@
 // exchange, the temporary directory, and the messages when DOSBox cannot
 // run.
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "dos/child_process.h"
 #include "dos/dos.h"
+#include "dos/signals.h"
+#include "dosbox/dosbox_process.h"
+#include "dosbox/kept_drive.h"
+#include "dosbox/mz_header.h"
 #include "dosbox/report.h"
-#include "dosbox/session.h"
 #include "dosbox/run_program.h"
+#include "dosbox/session.h"
+#include "dosbox/user_places.h"
 #include "dosbox/zkstart_com.h"
+#include "headless_dosbox.h"
 #include "scoped_environment.h"
-#include "support/fake_platform.h"
 #include "support/case_names.h"
+#include "support/dos_program.h"
+#include "support/fake_platform.h"
 
 namespace zk::dos_detail {
 namespace {
@@ -55,9 +71,10 @@ TEST_P(ProgramFormatOfFile, ComesFromItsFirstBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgramFormatOfFile,
-    ::testing::Values(FormatCase{"MzExecutable", "MZ\x90\x00\x03", ProgramFormat::dos},
-                      FormatCase{"ZmExecutable", "ZM\x90\x00\x03", ProgramFormat::dos},
-                      FormatCase{"MarkAlone", "MZ", ProgramFormat::dos},
+    ::testing::Values(FormatCase{"MzExecutable", testing::smallest_dos_program(), ProgramFormat::dos},
+                      FormatCase{"ZmExecutable", "ZM" + testing::smallest_dos_program().substr(2), ProgramFormat::dos},
+                      FormatCase{"MarkAlone", "MZ", ProgramFormat::unloadable},
+                      FormatCase{"ZmAndSixtyZeros", "ZM" + std::string(60, '\0'), ProgramFormat::unloadable},
                       FormatCase{"LowerCaseMark", "mz\x90", ProgramFormat::unloadable},
                       FormatCase{"Elf", "\x7F" "ELF\x02\x01", ProgramFormat::native},
                       FormatCase{"Script", "#!/bin/sh\n", ProgramFormat::native},
@@ -66,6 +83,122 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"OneByte", "M", ProgramFormat::unloadable},
                       FormatCase{"Empty", "", ProgramFormat::unloadable}),
     zk::testing::by_name<FormatCase>);
+
+// ---- The MZ header against its file ------------------------------------------------
+
+// The header's fields, as a linker writes them.
+struct MzFields {
+  int last_page_bytes = 0;
+  int pages = 1;
+  int relocations = 0;
+  int header_paragraphs = 2;
+  int ip = 0;
+  int cs = 0;
+  int relocation_table = 0x1C;
+};
+
+std::string word(int value) { return bytes({value & 0xFF, (value >> 8) & 0xFF}); }
+
+// A 32-byte header with these fields and `body` after it.
+std::string exe(const MzFields& f, std::string_view body) {
+  std::string header = "MZ" + word(f.last_page_bytes) + word(f.pages) + word(f.relocations) +
+                       word(f.header_paragraphs) + word(0) + word(0xFFFF) + word(0) + word(0x100) +
+                       word(0) + word(f.ip) + word(f.cs) + word(f.relocation_table) + word(0);
+  return header + std::string(32 - header.size(), '\0') + std::string(body);
+}
+
+const std::string five_bytes_of_code = bytes({0xB8, 0x00, 0x4C, 0xCD, 0x21});
+
+// A PE file's DOS stub as Microsoft's and GRUB's tools write it: a whole
+// small program that prints "This program cannot be run in DOS mode."
+std::string pe_with_dos_stub() {
+  std::string file = bytes({'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8, 0, 0, 0, 0, 0,
+                            0, 0, 0x40, 0, 0, 0});
+  file.resize(0x3C, '\0');
+  file += bytes({0x80, 0, 0, 0});
+  file += bytes({0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21});
+  file += "This program cannot be run in DOS mode.\r\r\n$";
+  file.resize(0x80, '\0');
+  file += "PE";
+  file.resize(4096, '\0');
+  return file;
+}
+
+// A Linux kernel with its EFI stub: "MZ", zeros, the PE header's offset.
+std::string kernel_efi_stub() {
+  std::string file = "MZ" + std::string(0x3A, '\0') + bytes({0x40, 0, 0, 0}) + "PE";
+  file.resize(8192, '\0');
+  return file;
+}
+
+struct HeaderCase {
+  const char* name;
+  std::string file;
+  bool loadable;
+  friend void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MzHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(MzHeader, IsCheckedAgainstItsFile) {
+  const std::string& file = GetParam().file;
+  EXPECT_EQ(is_loadable_mz(std::string_view(file).substr(0, mz_header_fields), file.size()), GetParam().loadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, MzHeader,
+    ::testing::Values(
+        HeaderCase{"SmallestProgram", exe({.last_page_bytes = 37}, five_bytes_of_code), true},
+        HeaderCase{"WholeLastPage", exe({.last_page_bytes = 0}, std::string(480, '\x90')), true},
+        HeaderCase{"MoreAfterTheImage", exe({.last_page_bytes = 37}, five_bytes_of_code + "overlay data"), true},
+        HeaderCase{"MarkAlone", "MZ", false},
+        HeaderCase{"SixByteHeader", bytes({'M', 'Z', 0x90, 0, 3, 0}), false},
+        HeaderCase{"ZmAndSixtyZeros", "ZM" + std::string(60, '\0'), false},
+        HeaderCase{"NoPages", exe({.last_page_bytes = 37, .pages = 0}, five_bytes_of_code), false},
+        HeaderCase{"PagesPastTheFile", exe({.last_page_bytes = 37, .pages = 2}, five_bytes_of_code), false},
+        HeaderCase{"LastPageBytesPastTheFile", exe({.last_page_bytes = 38}, five_bytes_of_code), false},
+        HeaderCase{"LastPageBytesOverAPage", exe({.last_page_bytes = 513}, std::string(600, '\x90')), false},
+        HeaderCase{"WholeFileOfPages", exe({.last_page_bytes = 0}, five_bytes_of_code), false},
+        HeaderCase{"HeaderPastTheImage", exe({.last_page_bytes = 37, .header_paragraphs = 3}, five_bytes_of_code),
+                   false},
+        HeaderCase{"EmptyLoadImage", exe({.last_page_bytes = 32}, ""), false},
+        HeaderCase{"EntryAtTheLastByte", exe({.last_page_bytes = 37, .ip = 4}, five_bytes_of_code), true},
+        HeaderCase{"EntryPastTheImage", exe({.last_page_bytes = 37, .ip = 5}, five_bytes_of_code), false},
+        HeaderCase{"EntrySegmentPastTheImage", exe({.last_page_bytes = 37, .cs = 1}, five_bytes_of_code), false},
+        HeaderCase{"RelocationsInTheFile", exe({.last_page_bytes = 37, .relocations = 1, .relocation_table = 0x1C},
+                                               five_bytes_of_code),
+                   true},
+        HeaderCase{"RelocationsPastTheFile",
+                   exe({.last_page_bytes = 37, .relocations = 4, .relocation_table = 0x1C}, five_bytes_of_code),
+                   false},
+        HeaderCase{"PeWithDosStub", pe_with_dos_stub(), true},
+        HeaderCase{"KernelEfiStub", kernel_efi_stub(), false},
+        HeaderCase{"OldKernelBootSector",
+                   bytes({'M', 'Z', 0xEA, 0x07, 0x00, 0xC0, 0x07, 0x8E, 0xD8, 0x8E, 0xC0, 0x8E, 0xD0, 0x31, 0xE4,
+                          0xFB, 0xFC, 0x31, 0xC0, 0xEB, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}) +
+                       std::string(4096, '\0'),
+                   false}),
+    zk::testing::by_name<HeaderCase>);
+
+// A file that cannot be a DOS program is -1 at once: no DOSBox is started
+// and nothing is said, as DOS says nothing of a program it cannot load.
+TEST(MzHeaderOfAProgram, ThatDoesNotFitItsFileStartsNothing) {
+  testing::FakePlatform fake;
+  testing::TemporaryDirectory tools;
+  testing::TemporaryDirectory directory;
+  ScopedEnvironment environment;
+  tools.write("dosbox", "#!/bin/sh\n: > " + (tools.path() / "started").string() + "\n");
+  ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  environment.set("ZKMENU_DOSBOX", (tools.path() / "dosbox").string());
+  environment.set("DISPLAY", ":0");
+  for (const std::string& start : {std::string("MZ"), "ZM" + std::string(60, '\0'), kernel_efi_stub()}) {
+    directory.write("zandorik.exe", start);
+    EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
+  }
+  EXPECT_FALSE(fs::exists(tools.path() / "started"));
+  EXPECT_TRUE(fake.clock.sleeps.empty());
+  EXPECT_TRUE(fake.clock.descriptor_waits.empty());
+}
 
 TEST(ProgramFormat, OfAFileThatCannotBeReadIsUnloadable) {
   testing::TemporaryDirectory directory;
@@ -329,22 +462,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"TallerThanTextModes", {.rows_less_one = 59, .with_screen = false}, 0, 0}),
     zk::testing::by_name<ShapeCase>);
 
-// ---- The temporary directory -----------------------------------------------------------
+// ---- The run's temporary directory --------------------------------------------------
 
 class Session : public ::testing::Test {
  protected:
-  testing::TemporaryDirectory game;
-  testing::TemporaryDirectory base;  // the current directory from here on
+  testing::TemporaryDirectory drive;  // drive C:
+  testing::TemporaryDirectory base;   // the current directory from here on
 };
 
-TEST_F(Session, LinksTheGameDirectoryAsCZandorikAndHoldsTheStartProgram) {
+TEST_F(Session, LinksDriveCAndHoldsTheStartProgramAndItsLock) {
   std::string root;
   {
-    DosboxSession session(base.path().string(), game.path().string());
+    DosboxSession session(base.path().string(), drive.path().string());
     ASSERT_TRUE(session.ready());
     root = session.root();
     EXPECT_EQ(fs::path(root).parent_path(), base.path());
-    EXPECT_EQ(fs::read_symlink(root + "/c/ZANDORIK"), game.path());
+    EXPECT_EQ(fs::path(root).filename().string().substr(0, 11), "zkmenu-dos-");
+    EXPECT_EQ(fs::read_symlink(root + "/c"), drive.path());
     std::ifstream in(root + "/d/ZKSTART.COM", std::ios::binary);
     std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, start_program());
@@ -355,27 +489,33 @@ TEST_F(Session, LinksTheGameDirectoryAsCZandorikAndHoldsTheStartProgram) {
                               std::istreambuf_iterator<char>());
     EXPECT_EQ(request_bytes, encode_request("C:\\ZANDORIK\\ZANDORIK.EXE", " -e -f  -u"));
     EXPECT_FALSE(session.report(0));  // DOSBox never ran
-    // What a program writes into the game directory through the link.
-    std::ofstream(root + "/c/ZANDORIK/ZANSTATS") << "kept";
+    // Held by this menu while the run lasts.
+    int lock = ::open((root + "/zkmenu.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    ::close(lock);
+    // What a program writes on C: through the link.
+    std::ofstream(root + "/c/ZANSTATS.DAT") << "kept";
   }
   EXPECT_FALSE(fs::exists(root));
-  EXPECT_EQ(game.read("ZANSTATS"), "kept");
+  EXPECT_EQ(drive.read("ZANSTATS.DAT"), "kept");
 }
 
 TEST_F(Session, TakesTenRequestsAtMost) {
-  DosboxSession session(base.path().string(), game.path().string());
+  DosboxSession session(base.path().string(), drive.path().string());
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(session.add_request("C:\\A.EXE", "")) << i;
   EXPECT_FALSE(session.add_request("C:\\A.EXE", ""));
 }
 
-TEST_F(Session, ThatCannotBeMadeIsNotReady) {
-  DosboxSession session((base.path() / "missing").string(), game.path().string());
+TEST_F(Session, ThatCannotBeMadeIsNotReadyAndSaysWhy) {
+  DosboxSession session((base.path() / "missing").string(), drive.path().string());
   EXPECT_FALSE(session.ready());
+  EXPECT_EQ(session.error(), ENOENT);
   EXPECT_FALSE(session.add_request("C:\\A.EXE", ""));
 }
 
 TEST_F(Session, DosboxShellSeesOnlyFixedTextAndOurPaths) {
-  DosboxSession session(base.path().string(), game.path().string());
+  DosboxSession session(base.path().string(), drive.path().string());
   const std::string& root = session.root();
   std::vector<std::string> arguments = session.dosbox_arguments({});
   std::vector<std::string> commands;
@@ -390,29 +530,260 @@ TEST_F(Session, DosboxShellSeesOnlyFixedTextAndOurPaths) {
   EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "-userconf"), arguments.end());
 }
 
-TEST_F(Session, SettingsComeOursTheUsersThenTheGames) {
-  DosboxSession session(base.path().string(), game.path().string());
+// Each by its name: -userconf would make DOSBox write a settings file of
+// its own into the user's home.
+TEST_F(Session, SettingsComeTheUsersOursThenTheGames) {
+  DosboxSession session(base.path().string(), drive.path().string());
   std::vector<std::string> arguments =
-      session.dosbox_arguments({true, (game.path() / "DOSBOX.CONF").string()});
+      session.dosbox_arguments({"/home/u/.dosbox/dosbox-0.74.conf", (base.path() / "DOSBOX.CONF").string()});
   std::vector<std::string> settings;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "-userconf") settings.push_back("user");
     if (arguments[i] == "-conf") settings.push_back(arguments[i + 1]);
   }
-  EXPECT_EQ(settings, (std::vector<std::string>{"user", session.root() + "/zkmenu.conf",
-                                                (game.path() / "DOSBOX.CONF").string()}));
+  EXPECT_EQ(settings, (std::vector<std::string>{"/home/u/.dosbox/dosbox-0.74.conf", session.root() + "/zkmenu.conf",
+                                                (base.path() / "DOSBOX.CONF").string()}));
+  EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "-userconf"), arguments.end());
 }
 
-TEST(TemporaryBase, IsTmpdirOnlyWhenDosboxReadsItAsOneWord) {
+struct BaseCase {
+  const char* name;
+  std::optional<std::string> tmpdir;
+  std::vector<std::string> bases;
+  friend void PrintTo(const BaseCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class TemporaryBases : public ::testing::TestWithParam<BaseCase> {};
+
+TEST_P(TemporaryBases, AreTmpdirWhereDosboxCanUseItThenTmp) {
   ScopedEnvironment environment;
-  environment.set("TMPDIR", "/var/tmp/zk-1.x_y");
-  EXPECT_EQ(temporary_base(), "/var/tmp/zk-1.x_y");
-  for (const char* unusable : {"/tmp/a b", "/tmp/100%", "/tmp/a>b", "relative", ""}) {
-    environment.set("TMPDIR", unusable);
-    EXPECT_EQ(temporary_base(), "/tmp") << unusable;
+  if (GetParam().tmpdir) {
+    environment.set("TMPDIR", *GetParam().tmpdir);
+  } else {
+    environment.unset("TMPDIR");
   }
-  environment.unset("TMPDIR");
-  EXPECT_EQ(temporary_base(), "/tmp");
+  EXPECT_EQ(temporary_bases(), GetParam().bases);
+}
+
+const std::string path_of_200 = "/" + std::string(199, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmpdir, TemporaryBases,
+    ::testing::Values(BaseCase{"Unset", std::nullopt, {"/tmp"}},
+                      BaseCase{"Plain", "/var/tmp/zk-1.x_y", {"/var/tmp/zk-1.x_y", "/tmp"}},
+                      BaseCase{"TmpItself", "/tmp", {"/tmp"}},
+                      BaseCase{"MissingIsTriedFirst", "/nonexistent/dir", {"/nonexistent/dir", "/tmp"}},
+                      BaseCase{"LongestDosboxMounts", path_of_200, {path_of_200, "/tmp"}},
+                      BaseCase{"TooLongForDosbox", path_of_200 + "q", {"/tmp"}},
+                      BaseCase{"Blank", "/tmp/a b", {"/tmp"}},
+                      BaseCase{"Percent", "/tmp/100%", {"/tmp"}},
+                      BaseCase{"Redirection", "/tmp/a>b", {"/tmp"}},
+                      BaseCase{"Relative", "relative", {"/tmp"}},
+                      BaseCase{"Empty", "", {"/tmp"}}),
+    zk::testing::by_name<BaseCase>);
+
+// The first base where a whole run can be made; where none will do, the
+// last one's reason.
+TEST_F(Session, OpensUnderTheFirstBaseThatWorks) {
+  base.write("a-file", "");
+  PlaceProblem problem;
+  std::unique_ptr<DosboxSession> session =
+      open_session({(base.path() / "missing").string(), base.path().string()}, drive.path().string(),
+                   "C:\\ZANDORIK\\ZANDORIK.EXE", "", problem);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(fs::path(session->root()).parent_path(), base.path());
+  session.reset();
+  EXPECT_FALSE(open_session({(base.path() / "missing").string(), (base.path() / "a-file").string()},
+                            drive.path().string(), "C:\\ZANDORIK\\ZANDORIK.EXE", "", problem));
+  EXPECT_EQ(problem.path, (base.path() / "a-file").string());
+  EXPECT_EQ(problem.error, ENOTDIR);
+  EXPECT_EQ(base.names(), std::vector<std::string>{"a-file"});
+}
+
+// A full file system: a base on a tmpfs of one page, filled up. Needs a
+// mount namespace of its own (root); run in a child process.
+TEST_F(Session, AFullBaseGivesWayAndSaysSo) {
+  fs::create_directory("full");
+  fs::create_directory("roomy");
+  std::string full = (base.path() / "full").string();
+  std::string roomy = (base.path() / "roomy").string();
+  std::string drive_c = drive.path().string();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0) {
+      ::_exit(77);
+    }
+    std::ofstream(full + "/filler") << std::string(4096, 'x');
+    PlaceProblem problem;
+    bool gave_way = open_session({full, roomy}, drive_c, "C:\\A.EXE", "", problem) != nullptr;
+    bool said_so = !open_session({full}, drive_c, "C:\\A.EXE", "", problem) && problem.path == full &&
+                   problem.error == ENOSPC;
+    bool nothing_left = fs::directory_iterator(full) != fs::directory_iterator() &&
+                        std::next(fs::directory_iterator(full)) == fs::directory_iterator();
+    ::_exit(gave_way && said_so && nothing_left ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::is_empty(roomy));
+}
+
+// ---- What dead menus left --------------------------------------------------------
+
+// A menu killed while its DOSBox ran leaves its run's directory; the next
+// menu removes it, because no living menu holds its lock. The menu here
+// is a child process that makes a run and dies.
+TEST_F(Session, ADeadMenusRunIsRemovedALivingOnesStays) {
+  DosboxSession living(base.path().string(), drive.path().string());
+  ASSERT_TRUE(living.ready());
+  pid_t menu = ::fork();
+  ASSERT_GE(menu, 0);
+  if (menu == 0) {
+    DosboxSession dying(base.path().string(), drive.path().string());
+    if (dying.ready()) ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(menu, &status, 0), menu);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  fs::create_directory("zkmenu-dos-making");  // no lock yet: being made
+  fs::create_directory("unrelated");
+  ASSERT_EQ(base.names().size(), 4u);
+
+  remove_abandoned_runs(base.path().string());
+  std::vector<std::string> staying{fs::path(living.root()).filename().string(), "unrelated", "zkmenu-dos-making"};
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(base.names(), staying);
+  EXPECT_TRUE(fs::exists(drive.path())) << "drive C: is only linked";
+}
+
+// ---- The kept drive C: -----------------------------------------------------------
+
+TEST(DriveName, IsTheDirectorysNameAndAHashOfItsPath) {
+  EXPECT_EQ(drive_name("/home/j/games/zandorik"), drive_name("/home/j/games/zandorik"));
+  EXPECT_NE(drive_name("/home/j/games/zandorik"), drive_name("/home/k/games/zandorik"));
+  std::string name = drive_name("/home/j/games/zandorik");
+  EXPECT_EQ(name.substr(0, 9), "zandorik-");
+  EXPECT_EQ(name.size(), 9u + 16u);
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 9), std::string::npos);
+  std::string odd = drive_name("/mnt/Spiele f\xC3\xBCr DOS");
+  EXPECT_EQ(odd.substr(0, odd.size() - 17), "Spiele_f__r_DOS");
+  EXPECT_EQ(drive_name("/").substr(0, 6), "drive-");
+  EXPECT_EQ(drive_name("/x/.hidden").substr(0, 13), "drive.hidden-");
+  EXPECT_LE(drive_name("/" + std::string(300, 'n')).size(), 32u + 17u);
+}
+
+class KeptDrive : public ::testing::Test {
+ protected:
+  KeptDrive() { environment.set("XDG_DATA_HOME", (home.path() / "data").string()); }
+  fs::path drive_of(const fs::path& game_directory) const {
+    return home.path() / "data/zkmenu/drives" / drive_name(game_directory.string());
+  }
+  testing::TemporaryDirectory game;
+  testing::TemporaryDirectory other_game;
+  testing::TemporaryDirectory home;
+  ScopedEnvironment environment;
+};
+
+TEST_F(KeptDrive, IsMadeForTheUserOnlyWithTheGameLinkedAsZandorik) {
+  std::variant<std::string, PlaceProblem> drive = kept_drive(game.path().string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(drive));
+  EXPECT_EQ(std::get<std::string>(drive), drive_of(game.path()).string());
+  EXPECT_EQ(fs::read_symlink(drive_of(game.path()) / "ZANDORIK"), game.path());
+  for (const fs::path& made : {home.path() / "data", home.path() / "data/zkmenu", home.path() / "data/zkmenu/drives",
+                               drive_of(game.path())}) {
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
+  // Another game directory has a drive of its own.
+  kept_drive(other_game.path().string());
+  EXPECT_NE(drive_of(other_game.path()), drive_of(game.path()));
+  EXPECT_EQ(fs::read_symlink(drive_of(other_game.path()) / "ZANDORIK"), other_game.path());
+}
+
+TEST_F(KeptDrive, KeepsWhatIsOnItAndMendsTheLink) {
+  kept_drive(game.path().string());
+  fs::path drive = drive_of(game.path());
+  std::ofstream(drive / "ZANSTATS.DAT") << "kept";
+  fs::remove(drive / "ZANDORIK");
+  fs::create_symlink(other_game.path(), drive / "ZANDORIK");
+  ASSERT_TRUE(std::holds_alternative<std::string>(kept_drive(game.path().string())));
+  EXPECT_EQ(fs::read_symlink(drive / "ZANDORIK"), game.path());
+  std::ifstream kept(drive / "ZANSTATS.DAT");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "kept");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(drive)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ZANDORIK", "ZANSTATS.DAT"}));
+}
+
+TEST_F(KeptDrive, AZandorikThatIsNotALinkIsLeftAloneAndSaidSo) {
+  kept_drive(game.path().string());
+  fs::path drive = drive_of(game.path());
+  fs::remove(drive / "ZANDORIK");
+  fs::create_directory(drive / "ZANDORIK");
+  std::variant<std::string, PlaceProblem> result = kept_drive(game.path().string());
+  ASSERT_TRUE(std::holds_alternative<PlaceProblem>(result));
+  EXPECT_EQ(std::get<PlaceProblem>(result).path, (drive / "ZANDORIK").string());
+  EXPECT_EQ(std::get<PlaceProblem>(result).error, EEXIST);
+  EXPECT_TRUE(fs::is_directory(drive / "ZANDORIK"));
+}
+
+TEST_F(KeptDrive, ThatCannotBeMadeSaysWhere) {
+  home.write("data", "a file where the data home would be");
+  std::variant<std::string, PlaceProblem> result = kept_drive(game.path().string());
+  ASSERT_TRUE(std::holds_alternative<PlaceProblem>(result));
+  EXPECT_EQ(std::get<PlaceProblem>(result).path, (home.path() / "data").string());
+  EXPECT_EQ(std::get<PlaceProblem>(result).error, ENOTDIR);
+}
+
+// ---- The user's places -------------------------------------------------------------
+
+TEST(UserPlaces, AreTheXdgOnesOrUnderHome) {
+  ScopedEnvironment environment;
+  environment.set("HOME", "/home/u");
+  environment.unset("XDG_DATA_HOME");
+  environment.unset("XDG_CACHE_HOME");
+  EXPECT_EQ(data_home(), "/home/u/.local/share");
+  EXPECT_EQ(cache_home(), "/home/u/.cache");
+  environment.set("XDG_DATA_HOME", "/data");
+  environment.set("XDG_CACHE_HOME", "relative/ignored");
+  EXPECT_EQ(data_home(), "/data");
+  EXPECT_EQ(cache_home(), "/home/u/.cache");
+  environment.unset("HOME");
+  EXPECT_EQ(cache_home(), std::nullopt);
+}
+
+TEST(UserPlaces, ArePathsShownWithATildeForHome) {
+  ScopedEnvironment environment;
+  environment.set("HOME", "/home/u");
+  EXPECT_EQ(shown_path("/home/u/.cache/zkmenu/dosbox.log"), "~/.cache/zkmenu/dosbox.log");
+  EXPECT_EQ(shown_path("/home/u"), "~");
+  EXPECT_EQ(shown_path("/home/user2/x"), "/home/user2/x");
+  EXPECT_EQ(shown_path("/tmp"), "/tmp");
+  environment.set("HOME", "/home/u/");
+  EXPECT_EQ(shown_path("/home/u/x"), "~/x");
+  environment.set("HOME", "/");
+  EXPECT_EQ(shown_path("/tmp"), "/tmp");
+}
+
+TEST(UserPlaces, TheLastRunsLogIsKeptInTheCache) {
+  testing::TemporaryDirectory cache;
+  ScopedEnvironment environment;
+  environment.set("XDG_CACHE_HOME", (cache.path() / "cache").string());
+  cache.write("run.log", "first run");
+  EXPECT_EQ(keep_log((cache.path() / "run.log").string()), (cache.path() / "cache/zkmenu/dosbox.log").string());
+  cache.write("run.log", "second");
+  keep_log((cache.path() / "run.log").string());
+  EXPECT_EQ(cache.read("cache/zkmenu/dosbox.log"), "second");
+  EXPECT_EQ(fs::status(cache.path() / "cache/zkmenu/dosbox.log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(cache.path() / "cache/zkmenu").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(keep_log((cache.path() / "missing.log").string()), std::nullopt);
 }
 
 // ---- Finding DOSBox and a display -------------------------------------------------
@@ -449,7 +820,8 @@ TEST_F(DosboxLookup, TakesTheOneZkmenuDosboxNames) {
   EXPECT_EQ(find_dosbox(), directory.path().string() + "/dosbox");
 }
 
-TEST(DosboxSettingsFiles, AreTheUsersWhereThereAreAnyAndTheGameDirectorys) {
+// The user's own file where there is one, the newest first; none is made.
+TEST(DosboxSettingsFiles, AreTheUsersWhereThereIsOneAndTheGameDirectorys) {
   testing::TemporaryDirectory home;
   testing::TemporaryDirectory game;
   ScopedEnvironment environment;
@@ -458,9 +830,13 @@ TEST(DosboxSettingsFiles, AreTheUsersWhereThereAreAnyAndTheGameDirectorys) {
   EXPECT_FALSE(none.user_settings);
   EXPECT_FALSE(none.game_settings);
   fs::create_directory(home.path() / ".dosbox");
+  EXPECT_FALSE(settings_for(game.path().string()).user_settings) << "an empty ~/.dosbox holds none";
+  home.write(".dosbox/dosbox-0.74.conf", "[dosbox]\n");
+  EXPECT_EQ(settings_for(game.path().string()).user_settings, (home.path() / ".dosbox/dosbox-0.74.conf").string());
+  home.write(".dosbox/dosbox-0.74-3.conf", "[dosbox]\n");
   game.write("DOSBOX.CONF", "[dosbox]\n");
   DosboxSettings both = settings_for(game.path().string());
-  EXPECT_TRUE(both.user_settings);
+  EXPECT_EQ(both.user_settings, (home.path() / ".dosbox/dosbox-0.74-3.conf").string());
   EXPECT_EQ(both.game_settings, (game.path() / "DOSBOX.CONF").string());
   environment.unset("HOME");
   EXPECT_FALSE(settings_for(game.path().string()).user_settings);
@@ -488,7 +864,7 @@ class DosProgramWithoutDosbox : public ::testing::Test {
  protected:
   DosProgramWithoutDosbox() {
     for (const char* name : {"ZANDORIK.EXE", "kalvimo.exe"}) {
-      directory.write(name, "MZ\x10\x00");
+      directory.write(name, testing::smallest_dos_program());
       ::chmod(name, 0644);
     }
     tools.write("dosbox", "#!/bin/sh\nexit 0\n");
@@ -550,6 +926,248 @@ TEST_F(DosProgramWithoutDosbox, AFileOfNoKnownFormatIsNotStartedAtAll) {
   EXPECT_EQ(spawnl(P_WAIT, "vindrel.exe", {"vindrel.exe"}), -1);
   EXPECT_TRUE(fake.clock.sleeps.empty());
   EXPECT_EQ(fake.display.hand_overs, 0);
+}
+
+
+// ---- A run with a DOSBox stand-in ---------------------------------------------------
+
+// A DOSBox stand-in (a shell script that ZKMENU_DOSBOX names) with the
+// signal owner's handlers installed, as the terminal installs them, and a
+// HOME of the test's own.
+class DosboxStandIn : public ::testing::Test {
+ protected:
+  DosboxStandIn() {
+    directory.write("zandorik.exe", testing::smallest_dos_program());
+    environment.set("ZKMENU_DOSBOX", (tools.path() / "dosbox").string());
+    environment.set("DISPLAY", ":0");
+    environment.set("TMPDIR", temporary.path().string());
+    environment.set("HOME", home.path().string());
+    environment.unset("XDG_DATA_HOME");
+    environment.unset("XDG_CACHE_HOME");
+    std::string error;
+    EXPECT_TRUE(watch_signals(error)) << error;
+  }
+  ~DosboxStandIn() override {
+    stop_watching_signals();
+    take_ending_signal();
+    take_stop();
+  }
+
+  void stand_in(const std::string& body) const {
+    tools.write("dosbox", "#!/bin/sh\n" + body);
+    ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  }
+
+  // What row 25 said during the one pause, in Light Red.
+  std::string message() const {
+    if (fake.clock.sleeps != std::vector<unsigned>{3}) return "(no message)";
+    const Screen& shown = fake.clock.pictures.front();
+    std::string text = shown.row_text(25);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (shown.row_foregrounds(25).substr(0, text.size()) != std::string(text.size(), 'C')) return "(not in Light Red)";
+    return text;
+  }
+
+  testing::FakePlatform fake;
+  testing::TemporaryDirectory tools;
+  testing::TemporaryDirectory temporary;
+  testing::TemporaryDirectory home;
+  testing::TemporaryDirectory directory;  // the current directory
+  ScopedEnvironment environment;
+};
+
+// Whatever signal ends the menu, DOSBox is asked to end with SIGTERM:
+// SIGQUIT would have it dump core. The menu ends by its own signal after.
+TEST_F(DosboxStandIn, AnEndingSignalReachesDosboxAsSigterm) {
+  const std::string got = (tools.path() / "got").string();
+  stand_in("trap 'printf TERM > " + got + "; exit 0' TERM\n"
+           "trap 'printf QUIT > " + got + "; exit 0' QUIT\n"
+           "kill -QUIT $PPID\nwhile :; do sleep 0.01; done\n");
+  fake.clock.timeouts_pass_at_once = false;  // the stand-in ends within its grace
+  try {
+    spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    ADD_FAILURE() << "the menu went on after the signal";
+  } catch (const testing::ProgramEnded& ended) {
+    EXPECT_EQ(ended.status, 128 + SIGQUIT);
+  }
+  EXPECT_EQ(tools.read("got"), "TERM");
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// DOSBox has a window of its own; the terminal stays the menu's, so a stop
+// is the menu's to act on (it gives the terminal back first), not one that
+// stops the menu where it stands. Run in a child process, which a fault
+// would leave stopped.
+TEST_F(DosboxStandIn, AStopIsLeftForTheMenuToActOn) {
+  stand_in("kill -TSTP $PPID\nexit 0\n");
+  pid_t menu = ::fork();
+  ASSERT_GE(menu, 0);
+  if (menu == 0) {
+    spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    ::_exit(take_stop() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(menu, &status, WUNTRACED), menu);
+  if (WIFSTOPPED(status)) {
+    ::kill(menu, SIGKILL);
+    ::waitpid(menu, nullptr, 0);
+    FAIL() << "the menu stopped with the terminal in its own modes";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the stop was not recorded";
+}
+
+// ---- The DOSBox process ---------------------------------------------------------------
+
+// A DOSBox stand-in: a shell running `script`, whose standard output is a
+// pipe the test reads its first line from (a pid it started, say).
+class DosboxProcessTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DosboxProcess> start(const std::string& script) {
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ChildSetup setup;
+    setup.standard_output = out[1];
+    std::unique_ptr<DosboxProcess> process = DosboxProcess::start({"/bin/sh", "-c", script}, setup);
+    ::close(out[1]);
+    output_ = out[0];
+    return process;
+  }
+  ~DosboxProcessTest() override {
+    if (output_ >= 0) ::close(output_);
+  }
+  // The next line the stand-in wrote.
+  std::string line() {
+    std::string text;
+    char c = 0;
+    while (::read(output_, &c, 1) == 1 && c != '\n') text += c;
+    return text;
+  }
+
+  testing::FakePlatform fake;
+  int output_ = -1;
+};
+
+TEST_F(DosboxProcessTest, RunsInAProcessGroupOfItsOwn) {
+  std::unique_ptr<DosboxProcess> dosbox = start("echo $$; exec sleep 1000");
+  ASSERT_TRUE(dosbox);
+  EXPECT_EQ(line(), std::to_string(dosbox->group()));
+  EXPECT_EQ(::getpgid(dosbox->group()), dosbox->group());
+  EXPECT_NE(::getpgid(dosbox->group()), ::getpgrp());
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu_beside_program);
+  dosbox->end();
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
+}
+
+// What a wrapper leaves running in the background goes with DOSBox's end.
+TEST_F(DosboxProcessTest, WaitGivesHowItEndedAndEndsWhatItLeftInItsGroup) {
+  std::unique_ptr<DosboxProcess> dosbox = start("sleep 1000 & echo $!; exit 3");
+  ASSERT_TRUE(dosbox);
+  pid_t left_behind = std::stoi(line());
+  EXPECT_EQ(ending_of(dosbox->wait()), 3);
+  EXPECT_EQ(fake.clock.descriptor_waits, (std::vector<std::optional<int>>{std::nullopt}));
+  EXPECT_TRUE(dos_test::process_ends(left_behind));
+}
+
+// SIGTERM to the whole group; after the grace (which the fake clock lets
+// pass at once) SIGKILL, also for what a wrapper started in the background.
+TEST_F(DosboxProcessTest, AGroupThatIgnoresSigtermIsKilledAfterTheGrace) {
+  std::unique_ptr<DosboxProcess> dosbox = start("trap '' TERM; sleep 1000 & echo $!; wait");
+  ASSERT_TRUE(dosbox);
+  pid_t left_behind = std::stoi(line());
+  dosbox->end();
+  ASSERT_TRUE(dosbox->status());
+  EXPECT_TRUE(WIFSIGNALED(*dosbox->status()) && WTERMSIG(*dosbox->status()) == SIGKILL);
+  EXPECT_EQ(fake.clock.descriptor_waits, (std::vector<std::optional<int>>{DosboxProcess::grace_ms}));
+  EXPECT_TRUE(dos_test::process_ends(left_behind));
+}
+
+// A stopped DOSBox (the menu was stopped with it) hears SIGTERM too.
+TEST_F(DosboxProcessTest, AStoppedGroupIsContinuedToHearSigterm) {
+  fake.clock.timeouts_pass_at_once = false;
+  std::unique_ptr<DosboxProcess> dosbox = start("trap 'exit 5' TERM; echo ready; while :; do sleep 0.01; done");
+  ASSERT_TRUE(dosbox);
+  ASSERT_EQ(line(), "ready");
+  ASSERT_EQ(::kill(-dosbox->group(), SIGSTOP), 0);
+  dosbox->end();
+  ASSERT_TRUE(dosbox->status());
+  EXPECT_EQ(ending_of(*dosbox->status()), 5);
+}
+
+// The parent-death signal: a menu that dies (kill -9, a crash) takes
+// DOSBox with it. The menu here is a child process that starts the
+// stand-in and dies at once.
+TEST_F(DosboxProcessTest, EndsWhenTheMenuDies) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t menu = ::fork();
+  ASSERT_GE(menu, 0);
+  if (menu == 0) {
+    ::close(out[0]);
+    std::unique_ptr<DosboxProcess> dosbox = DosboxProcess::start({"/bin/sh", "-c", "exec sleep 1000"}, {});
+    if (dosbox) {
+      std::string pid = std::to_string(dosbox->group()) + "\n";
+      if (::write(out[1], pid.data(), pid.size()) > 0) ::kill(::getpid(), SIGKILL);
+    }
+    ::_exit(1);
+  }
+  ::close(out[1]);
+  output_ = out[0];
+  pid_t stand_in = std::stoi(line());
+  int status = 0;
+  ASSERT_EQ(::waitpid(menu, &status, 0), menu);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(dos_test::process_ends(stand_in));
+}
+
+TEST_F(DosboxProcessTest, ThatCannotStartSaysWhy) {
+  errno = 0;
+  EXPECT_FALSE(DosboxProcess::start({"/nonexistent/dosbox"}, {}));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
+}
+
+// DOSBox that ends before the program's report came (bad settings, no
+// window, closed by the user): said, with the log of that run kept.
+TEST_F(DosboxStandIn, DosboxThatEndsFirstIsSaidWithItsLogKept) {
+  stand_in("echo 'CONFIG: bad line in the settings'\nexit 0\n");
+  EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
+  EXPECT_EQ(message(), "DOSBox ended before zandorik.exe did: see ~/.cache/zkmenu/dosbox.log");
+  EXPECT_EQ(home.read(".cache/zkmenu/dosbox.log"), "CONFIG: bad line in the settings\n");
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// When no run can be made, the user is told why.
+TEST_F(DosboxStandIn, NoRoomForDriveCIsSaid) {
+  home.write("data", "a file where the data home would be");
+  environment.set("XDG_DATA_HOME", (home.path() / "data").string());
+  stand_in(": > " + (tools.path() / "started").string() + "\n");
+  EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
+  EXPECT_EQ(message(), "Cannot run zandorik.exe in DOSBox: ~/data: Not a directory");
+  EXPECT_FALSE(fs::exists(tools.path() / "started"));
+}
+
+TEST_F(DosboxStandIn, ADosboxThatCannotBeStartedIsSaid) {
+  tools.write("dosbox", "no program at all\n");
+  ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
+  EXPECT_EQ(message(), "Cannot run zandorik.exe in DOSBox: " + (tools.path() / "dosbox").string() +
+                           ": Exec format error");
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// A TMPDIR that is missing gives way to /tmp; the run goes on there, and
+// its directory goes with it.
+TEST_F(DosboxStandIn, AMissingTmpdirGivesWayToTmp) {
+  environment.set("TMPDIR", (temporary.path() / "missing").string());
+  stand_in("pwd > " + (tools.path() / "where").string() + "\n");
+  spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+  std::string where = tools.read("where").value_or("");
+  EXPECT_EQ(where.substr(0, 16), "/tmp/zkmenu-dos-");
+  where.pop_back();
+  EXPECT_FALSE(fs::exists(where));
+  EXPECT_FALSE(fs::exists(temporary.path() / "missing"));
 }
 
 }  // namespace

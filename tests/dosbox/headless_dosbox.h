@@ -2,7 +2,8 @@
 // What every test that really runs DOSBox needs: DOSBox without a window or
 // sound (SDL's dummy drivers; the display check is passed with a made-up
 // DISPLAY, which the dummy driver never opens), a HOME of the test's own so
-// that no user settings come in and none are written, a TMPDIR of its own
+// that no user settings come in and none are written (the kept drives and
+// the log of the last run in it too), a TMPDIR of its own
 // in which zkmenu's temporary directories can be counted, and every DOSBox
 // still running under that TMPDIR ended by its pid when the test is over.
 
@@ -48,6 +49,33 @@ inline std::vector<TailRecord> tail_records(const std::string& log) {
   return records;
 }
 
+// A process's state letter as /proc shows it ('T' stopped, 'Z' a zombie);
+// 0 when the process is gone.
+inline char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  std::size_t after_name = line.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= line.size() ? 0 : line[after_name + 2];
+}
+
+// Gone, or a zombie nobody has reaped yet: it runs no more.
+inline bool process_has_ended(pid_t pid) {
+  char state = process_state(pid);
+  return state == 0 || state == 'Z';
+}
+
+// Until `pid` has ended, for at most `patience`: a signal takes a moment
+// to land.
+inline bool process_ends(pid_t pid, std::chrono::milliseconds patience = std::chrono::milliseconds(5000)) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!process_has_ended(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // DOSBox along the PATH, as zkmenu looks for it.
 inline bool dosbox_installed() {
   const char* path = std::getenv("PATH");
@@ -80,12 +108,18 @@ class HeadlessDosbox {
   HeadlessDosbox& operator=(const HeadlessDosbox&) = delete;
 
   fs::path home() const { return root_ / "home"; }
+  // Where the kept drives C: are made.
+  fs::path drives() const { return home() / ".local/share/zkmenu/drives"; }
   // zkmenu's TMPDIR: its temporary directories appear here.
   fs::path temporary() const { return root_ / "tmp"; }
 
   std::map<std::string, std::string> environment() const {
-    return {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
-            {"DISPLAY", ":97"},          {"HOME", home().string()},
+    return {{"SDL_VIDEODRIVER", "dummy"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"DISPLAY", ":97"},
+            {"HOME", home().string()},
+            {"XDG_DATA_HOME", (home() / ".local/share").string()},
+            {"XDG_CACHE_HOME", (home() / ".cache").string()},
             {"TMPDIR", temporary().string()}};
   }
   // The same, for a DOSBox this very process starts, until `scope` ends.

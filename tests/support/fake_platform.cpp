@@ -1,16 +1,20 @@
 #include "support/fake_platform.h"
 
 #include <grp.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "dos/signals.h"
 
 namespace zk::testing {
 
@@ -28,6 +32,22 @@ void ScriptedKeys::type(std::string_view bytes) {
 void ScriptedKeys::press_special(int scan_code) {
   codes_.push_back(0);
   codes_.push_back(scan_code);
+}
+
+// As the terminal's wait keeps to it: a signal that ends the menu, as the
+// signal owner records it, ends the wait.
+bool RecordingClock::wait_for(int descriptor, std::optional<int> timeout_ms) {
+  descriptor_waits.push_back(timeout_ms);
+  int timeout = !timeout_ms ? -1 : timeouts_pass_at_once ? 0 : *timeout_ms;
+  for (;;) {
+    if (take_new_ending_signal()) return false;
+    std::array<pollfd, 2> watched{{{descriptor, POLLIN, 0}, {signal_wake_descriptor(), POLLIN, 0}}};
+    int ready = ::poll(watched.data(), watched.size(), timeout);
+    if (ready == 0) return false;
+    if (ready < 0 && errno != EINTR) return false;
+    if (watched[0].revents != 0) return true;
+    drain_signal_wakes();
+  }
 }
 
 FakePlatform::FakePlatform() {

@@ -40,15 +40,23 @@ class ScriptedKeys : public KeySource {
 };
 
 // Records every pause instead of waiting, with a copy of the screen as the
-// user reads it then (a pause is when a message is read).
+// user reads it then (a pause is when a message is read). A wait for a
+// descriptor with a timeout lets the time pass at once when the descriptor
+// is not readable yet (no test waits real seconds), unless the test wants
+// it to wait for real; one without a timeout waits for real, as long as it
+// takes.
 class RecordingClock : public Clock {
  public:
   void sleep_seconds(unsigned seconds) override {
     sleeps.push_back(seconds);
     pictures.push_back(platform().screen);
   }
+  bool wait_for(int descriptor, std::optional<int> timeout_ms) override;
   std::vector<unsigned> sleeps;
   std::vector<Screen> pictures;
+  // The timeouts of the descriptor waits, in turn (nullopt: none).
+  std::vector<std::optional<int>> descriptor_waits;
+  bool timeouts_pass_at_once = true;
 };
 
 class CountingDisplay : public Display {

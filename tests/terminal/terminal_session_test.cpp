@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,8 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "screen/console.h"
 #include "screen/platform.h"
+#include "support/dos_program.h"
+#include "support/fake_platform.h"
 #include "terminal/terminal.h"
 
 namespace zk {
@@ -131,6 +135,21 @@ class PseudoTerminal {
     }
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Until the program has stopped (job control), reading what it writes
+  // meanwhile; it can go on with SIGCONT.
+  bool wait_for_stop() {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(child_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == child_) {
+        return true;
+      }
+      read_some(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
+    }
+    return false;
   }
 
   // Waits until the program has reported `count` values in all.
@@ -329,6 +348,39 @@ TEST(TerminalSession, HandOverGivesTheShellModesAndTakeBackRepaintsAtTheNextClea
   ASSERT_NE(clear, std::string::npos) << "the clear after the program repaints everything";
   EXPECT_NE(pty.output().find("again", clear), std::string::npos);
   EXPECT_NE(pty.output().find("\033[m", after_child), std::string::npos) << "attributes reset";
+}
+
+// DOSBox runs in a window of its own and the terminal stays the menu's:
+// a stop then gives the terminal back in the shell's modes, and a continue
+// takes it again, raw, with the screen drawn whole. The DOSBox here is a
+// stand-in that stops the menu and runs on until the menu ends it.
+TEST(TerminalSession, AStopWhileDosboxRunsGivesTheTerminalBackAndTakesItAgain) {
+  testing::TemporaryDirectory game;  // the current directory, the program's too
+  game.write("zandorik.exe", testing::smallest_dos_program());
+  game.write("dosbox", "#!/bin/sh\nkill -TSTP $PPID\nwhile :; do sleep 0.01; done\n");
+  ::chmod((game.path() / "dosbox").c_str(), 0755);
+  const std::string directory = game.path().string();
+  PseudoTerminal pty([&directory](int) {
+    ::setenv("ZKMENU_DOSBOX", (directory + "/dosbox").c_str(), 1);
+    ::setenv("DISPLAY", ":0", 1);
+    ::setenv("TMPDIR", directory.c_str(), 1);
+    ::setenv("HOME", directory.c_str(), 1);
+    if (!start_showing("menu screen")) return 1;
+    spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    getch();
+    stop_terminal();
+    return 0;
+  });
+  ASSERT_TRUE(pty.wait_for("menu screen"));
+  ASSERT_TRUE(pty.wait_for_stop());
+  EXPECT_TRUE(same_modes(pty.modes_now(), pty.modes_before())) << "the shell's modes while stopped";
+  std::size_t before_continue = pty.output().size();
+  pty.send_signal(SIGCONT);
+  ASSERT_TRUE(pty.wait_for("menu screen", before_continue)) << "drawn whole again";
+  EXPECT_EQ(pty.modes_now().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
+  pty.send_signal(SIGTERM);
+  EXPECT_EQ(pty.finish(), 128 + SIGTERM);
+  EXPECT_TRUE(same_modes(pty.modes_now(), pty.modes_before()));
 }
 
 }  // namespace

@@ -1,27 +1,16 @@
 #pragma once
-// Signals as the real terminal meets them: resizes, job control, the
-// signals that end the program and crashes.
-
-#include <termios.h>
+// The terminal's waits, which act on what the signal owner (dos/signals.h)
+// recorded: a resized window drawn anew, a stop and continue, the end of
+// the program by a signal.
 
 #include <chrono>
 #include <optional>
-#include <string>
 
 #include "terminal/display.h"
 
 namespace zk::terminal {
 
 using Instant = std::chrono::steady_clock::time_point;
-
-// Catches window resizes, job control and the signals that end the
-// program; on a crash puts `tty` back into `shell_modes` before the crash
-// goes on.
-bool watch_signals(int tty, const termios& shell_modes, std::string& error);
-// What a crash sends to the terminal besides restoring its modes.
-void set_crash_reset(const std::string& bytes);
-// The signals as they were before watch_signals.
-void stop_watching_signals();
 
 // Waits until `fd` has input to read (true) or `deadline` passes (false);
 // fd -1 waits for the deadline only. Meanwhile a resized window is drawn
@@ -30,5 +19,11 @@ void stop_watching_signals();
 // terminal restored. While the display holds the program, nothing ends
 // the wait but its end.
 bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& display);
+
+// The wait for a program that runs beside the menu (Clock::wait_for): as
+// wait_for_input, but a window too small holds nothing here (the menu is
+// held at its next wait instead), and a signal that ends the menu while a
+// program runs beside it ends the wait (false), once for each signal.
+bool wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display);
 
 }  // namespace zk::terminal

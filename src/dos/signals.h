@@ -1,0 +1,147 @@
+#pragma once
+// The one owner of signals: the handlers, what they recorded, and who has
+// the terminal while they come. A handler only records what came, passes an
+// ending signal on to a program that has the terminal, and wakes the
+// waiting loop through a descriptor; the loop (the terminal's waits) then
+// acts on the record. Only a crash acts inside its handler, and then only
+// with calls that are safe there.
+//
+// Who has the terminal decides what a signal does:
+//   menu                 the menu draws and reads it. An ending signal
+//                        ends the menu at its next wait; a stop gives the
+//                        terminal back and the menu stops.
+//   program              a started Linux program has it, in the shell's
+//                        modes. An ending signal is passed on to it and the
+//                        menu ends after it; a stop stops the menu along
+//                        with it, leaving the terminal as the program has
+//                        it.
+//   menu_beside_program  DOSBox runs in a window and a process group of
+//                        its own while the menu keeps the terminal, its
+//                        modes and its screen. An ending signal ends the
+//                        menu's wait for DOSBox (Clock::wait_for), which
+//                        then ends DOSBox and removes its files before the
+//                        menu ends; a stop gives the terminal back and
+//                        stops DOSBox's group with the menu, a continue
+//                        goes on with both and draws the screen again.
+
+#include <signal.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+enum class TerminalHolder {
+  menu,
+  program,
+  menu_beside_program,
+};
+
+// Who has the terminal now.
+TerminalHolder terminal_holder();
+
+// For its lifetime, `process` runs and `holder` (program or
+// menu_beside_program) has the terminal; afterwards the menu has it again.
+// With menu_beside_program, `process` leads a process group of its own.
+// For a program, made as soon as the process exists, while the ending
+// signals are held (EndingSignalsHeld): an ending signal that came before
+// is passed on to it as if it came now.
+class ProgramRun {
+ public:
+  ProgramRun(pid_t process, TerminalHolder holder);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+};
+
+// ---- The handlers --------------------------------------------------------------
+
+// Catches window resizes, job control and the signals that end the menu
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT), except those ignored when the menu
+// started. False, with the reason in `error`, when they cannot be caught.
+bool watch_signals(std::string& error);
+// On a crash, before it goes on: `tty` back in `modes` and `reset` (the
+// bytes that set its attributes and cursor back to normal) written to it.
+void restore_on_crash(int tty, const termios& modes);
+void set_crash_reset(std::string_view reset);
+// The signals as they were before watch_signals.
+void stop_watching_signals();
+
+// ---- What the handlers recorded ------------------------------------------------
+
+// Readable when a handler has recorded something; -1 while none watch.
+int signal_wake_descriptor();
+// Empties it, once the loop is about to look at the record.
+void drain_signal_wakes();
+
+// A signal that ends the menu; 0 when none came. It stays recorded until
+// the menu ends by it.
+int ending_signal();
+// Whether an ending signal came since the last call: a wait beside a
+// running program ends once for each.
+bool take_new_ending_signal();
+// Once a started program has ended and everything made for it is gone:
+// the ending signal that came meanwhile, which the menu now ends by; 0
+// when none came.
+int take_ending_signal();
+
+bool take_resize();
+bool take_stop();
+// A continue that came without our stop (the menu was stopped by SIGSTOP,
+// which cannot be caught): the shell may have had the terminal meanwhile.
+bool take_continue();
+
+// The menu stops for job control (the terminal already given back) and
+// with it a program that runs beside it in its own process group; returns
+// once the menu is continued, that program continued first.
+void stop_for_job_control();
+
+// ---- Signals as the menu found them ---------------------------------------------
+
+// The signals whose disposition at start matters to the menu or to the
+// programs it starts.
+inline constexpr std::array<int, 8> remembered_signals = {SIGINT,  SIGQUIT, SIGHUP,  SIGTERM,
+                                                          SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE};
+
+// Notes which signals were ignored when the program started (`nohup`,
+// `trap '' HUP`, a background job's SIGINT): those stay ignored, in the menu
+// and in every program it starts. Called before any handler is set; later
+// calls change nothing.
+void remember_start_dispositions();
+bool ignored_at_start(int signal_number);
+
+// ---- Around the start of a program -----------------------------------------------
+
+// While a program that has the terminal runs, Ctrl-C and Ctrl-\ belong to
+// it: the menu ignores them, as system() does, from before the terminal is
+// handed over until after it is taken back, so that a key typed at either
+// edge never ends the menu.
+class BreakSignalsIgnored {
+ public:
+  BreakSignalsIgnored();
+  ~BreakSignalsIgnored();
+  BreakSignalsIgnored(const BreakSignalsIgnored&) = delete;
+  BreakSignalsIgnored& operator=(const BreakSignalsIgnored&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_quit_ {};
+};
+
+// The signals that end the menu, held back around the fork, so that one
+// that comes before the program's ProgramRun is made finds it all the same.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+}  // namespace zk
