@@ -219,9 +219,7 @@ int run_dos_program(std::string_view program, std::string_view tail) {
   DosRun run = run_in_dosbox(*dosbox, program, tail);
   end_if_signalled();
   if (run.problem) show_start_problem(*run.problem);
-  if (run.report && run.report->screen && is_model_text_screen(*run.report->screen)) {
-    restore_screen(platform().screen, *run.report->screen);
-  }
+  if (run.report && run.report->screen) show_program_screen(platform().screen, *run.report->screen);
   return spawn_result(run.report);
 }
 

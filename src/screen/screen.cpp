@@ -32,7 +32,9 @@ const Cell& Screen::cell(int column, int row) const {
 void Screen::set_foreground(int colour) { foreground_ = std::clamp(colour, 0, 15); }
 void Screen::set_background(int colour) { background_ = std::clamp(colour, 0, 7); }
 
-void Screen::set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+void Screen::set_cursor_visible(bool visible) {
+  cursor_shape_ = visible ? CursorShape::underline : CursorShape::hidden;
+}
 
 void Screen::move_cursor(int column, int row) {
   if (!on_screen(column, row)) return;

@@ -14,19 +14,29 @@ namespace zk {
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
 
-// DOS colour numbers: 0-15 for text, 0-7 for the background.
+// DOS colour numbers, 0-15. Text takes all sixteen; the console's
+// background is 0-7, and a cell's background may be 8-15 too: a PC shows
+// those bright backgrounds once a program has turned blinking off.
 enum DosColour : int {
   black = 0, blue, green, cyan, red, magenta, brown, light_gray,
   dark_gray, light_blue, light_green, light_cyan, light_red, light_magenta,
   yellow, white
 };
 
+// Four bytes: the painter compares thousands of cells a frame.
 struct Cell {
   std::uint8_t glyph = ' ';        // code-page-437 byte
   std::uint8_t foreground = light_gray;
-  std::uint8_t background = black;
+  std::uint8_t background = black;  // 0-15
+  bool blink : 1 = false;           // the PC blinks the glyph
+  bool underline : 1 = false;       // as a monochrome screen underlines
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 4);
+
+// The text cursor as a PC draws it: none, its usual line under the
+// character, or a block filling the cell.
+enum class CursorShape : std::uint8_t { hidden, underline, block };
 
 class Screen {
  public:
@@ -39,11 +49,14 @@ class Screen {
   int cursor_row() const { return cursor_row_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
-  bool cursor_visible() const { return cursor_visible_; }
+  bool cursor_visible() const { return cursor_shape_ != CursorShape::hidden; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
 
   void set_foreground(int colour);   // clamped to 0-15
   void set_background(int colour);   // clamped to 0-7
+  // Shown: the usual underline cursor.
   void set_cursor_visible(bool visible);
+  void set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
   void move_cursor(int column, int row);  // ignored when off the screen
   // One cell as another program left it; ignored when off the screen.
   void set_cell(int column, int row, const Cell& cell);
@@ -88,7 +101,7 @@ class Screen {
   int cursor_row_ = 1;
   int foreground_ = light_gray;
   int background_ = black;
-  bool cursor_visible_ = true;
+  CursorShape cursor_shape_ = CursorShape::underline;
   unsigned long bells_ = 0;
   unsigned long clears_ = 0;
 };

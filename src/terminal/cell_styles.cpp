@@ -15,7 +15,7 @@ int ansi_colour(int dos_colour) {
 
 TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours) {
   int foreground = std::clamp(dos_foreground, 0, 15);
-  int background = std::clamp(dos_background, 0, 7);
+  int background = std::clamp(dos_background, 0, 15);
   bool bright = foreground >= 8;
   TerminalStyle style;
   if (colours >= 16) {
@@ -23,7 +23,7 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
     style.background = static_cast<std::int8_t>(ansi_colour(background));
   } else if (colours >= 8) {
     style.foreground = static_cast<std::int8_t>(ansi_colour(foreground & 7));
-    style.background = static_cast<std::int8_t>(ansi_colour(background));
+    style.background = static_cast<std::int8_t>(ansi_colour(background & 7));
     style.bold = bright;
   } else {
     style.bold = bright;
@@ -32,16 +32,18 @@ TerminalStyle terminal_style(int dos_foreground, int dos_background, int colours
   return style;
 }
 
-StyleTable::StyleTable(int colours) {
+StyleTable::StyleTable(int colours, TextMarks marks) : marks_(marks) {
   for (int foreground = 0; foreground < 16; ++foreground) {
-    for (int background = 0; background < 8; ++background) {
+    for (int background = 0; background < 16; ++background) {
       Cell cell{' ', static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
       styles_[index(cell)] = terminal_style(foreground, background, colours);
     }
   }
 }
 
-TerminalStyle cell_style(const Cell& cell, int colours) { return cell_style(cell, StyleTable(colours)); }
+TerminalStyle cell_style(const Cell& cell, int colours, TextMarks marks) {
+  return cell_style(cell, StyleTable(colours, marks));
+}
 
 std::vector<TerminalStyle> row_styles(const Cell* cells, int count, int colours) {
   std::vector<TerminalStyle> styles(static_cast<std::size_t>(std::max(count, 0)));

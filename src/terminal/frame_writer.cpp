@@ -24,6 +24,7 @@ void FrameWriter::forget_state() {
   cursor_.forget();
   pen_.forget();
   visibility_known_ = false;
+  cursor_shape_known_ = false;
 }
 
 bool FrameWriter::erases_in_background() const {
@@ -44,6 +45,17 @@ void FrameWriter::set_cursor_visible(bool visible) {
   pen_.send(visible ? capabilities_.cursor_normal : capabilities_.cursor_hidden);
   cursor_visible_ = visible;
   visibility_known_ = true;
+}
+
+// Once another program has had the terminal, a block set before may be
+// gone (the terminal's modes put back set its own shape): it is set again.
+// The terminal's own shape needs nothing: only this program sets another.
+void FrameWriter::set_cursor_block(bool block) {
+  if (capabilities_.cursor_style.empty()) return;
+  bool shown = cursor_block_ == block && (cursor_shape_known_ || !block);
+  if (!shown) pen_.send(with_parameters(capabilities_.cursor_style, block ? blinking_block : terminal_own_shape));
+  cursor_block_ = block;
+  cursor_shape_known_ = true;
 }
 
 std::optional<PenState> FrameWriter::pen_state() const {
@@ -109,10 +121,13 @@ void FrameWriter::put(int column, int row, std::uint8_t glyph, const TerminalSty
   write_glyph(glyph, style);
 }
 
+// A clear or an erase draws no underline.
 void FrameWriter::clear(const TerminalStyle& blank) {
   bool in_background = erases_in_background() && !blank.reverse && blank.background >= 0;
   if (in_background) {
-    pen_.use(blank, true);
+    TerminalStyle plain = blank;
+    plain.underline = false;
+    pen_.use(plain, true);
   } else if (!pen_.known() || pen_.style().background >= 0 || pen_.style().reverse) {
     pen_.reset();
   }
@@ -125,6 +140,7 @@ void FrameWriter::erase_to_line_end(int column, int row, const TerminalStyle& bl
   move_to(column, row, false);
   TerminalStyle plain = blank;
   plain.reverse = false;
+  plain.underline = false;
   pen_.use(plain, true);
   pen_.send(capabilities_.clear_to_line_end);
   for (int erased = column; erased <= screen_columns; ++erased) shown_.set(erased, row, ShownCell{' ', pen_.style(), true});

@@ -56,6 +56,10 @@ class FrameWriter {
   // Where the cursor is to stand when the frame has been drawn.
   void place_cursor(int column, int row) { move_to(column, row, false); }
   void set_cursor_visible(bool visible);
+  // A block cursor (as a PC's blinking one) where the terminal can set the
+  // cursor's shape (Ss); else the terminal's own cursor, which this program
+  // leaves alone until it sets a block.
+  void set_cursor_block(bool block);
   // Sends bytes whose effect on the terminal the caller accounts for.
   void append_raw(std::string_view bytes) { out_ += bytes; }
   // Attributes, character set and cursor no longer known, the cells still
@@ -88,6 +92,11 @@ class FrameWriter {
   CursorMoves cursor_;
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
+  bool cursor_block_ = false;  // a block was set last, not the terminal's own shape
+  bool cursor_shape_known_ = true;
+  // Ss's parameters.
+  static constexpr int terminal_own_shape = 0;
+  static constexpr int blinking_block = 1;
 };
 
 }  // namespace zk::terminal

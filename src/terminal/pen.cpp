@@ -68,45 +68,59 @@ void Pen::reset() {
 
 namespace {
 
-// Bold shows on a blank only in reverse video.
+// Bold shows on a blank only in reverse video; blinking never does.
 bool any_weight(const TerminalStyle& style, bool blank) { return blank && !style.reverse; }
 
 // Whether going from `from` to `want` takes normal attributes first: SGR
-// switches reverse video, bold and colours on, but only sgr0 switches them
-// off on every terminal.
-bool must_reset(const TerminalStyle& from, const TerminalStyle& want, bool blank) {
+// switches reverse video, bold, underlining, blinking and colours on, but
+// only sgr0 switches them off on every terminal (underlining ends alone
+// where the terminal has a way, `underline_ends`).
+bool must_reset(const TerminalStyle& from, const TerminalStyle& want, bool blank, bool underline_ends) {
   return (from.reverse && !want.reverse) || (want.background < 0 && from.background >= 0) ||
-         (!any_weight(want, blank) && from.bold && !want.bold) || (want.foreground < 0 && from.foreground >= 0);
+         (!any_weight(want, blank) && from.bold && !want.bold) || (want.foreground < 0 && from.foreground >= 0) ||
+         (from.underline && !want.underline && !underline_ends) || (!blank && from.blink && !want.blink);
+}
+
+// What a blank does not show it takes from the attributes in force.
+void keep_what_a_blank_hides(TerminalStyle& want, const TerminalStyle& from, bool blank) {
+  if (any_weight(want, blank)) want.bold = from.bold;
+  if (blank) want.blink = from.blink;
 }
 
 }  // namespace
 
 TerminalStyle Pen::style_for(const TerminalStyle& style, bool blank) const {
   if (known_ && style == style_) return style_;
-  TerminalStyle from = known_ && !must_reset(style_, style, blank) ? style_ : TerminalStyle{};
+  bool underline_ends = !capabilities_.underline_off.empty();
+  TerminalStyle from = known_ && !must_reset(style_, style, blank, underline_ends) ? style_ : TerminalStyle{};
   TerminalStyle want = style;
-  if (any_weight(want, blank)) want.bold = from.bold;
+  keep_what_a_blank_hides(want, from, blank);
   return want;
 }
 
-// A blank takes whatever boldness is in force, which it does not show, so
-// that a row goes out without switching back and forth for every space.
+// A blank takes whatever boldness and blinking are in force, which it does
+// not show, so that a row goes out without switching back and forth for
+// every space.
 void Pen::use(const TerminalStyle& style, bool blank) {
   // Most glyphs of a row go out in the style of the one before.
   if (known_ && style == style_) return;
   if (!known_) reset();
   TerminalStyle want = style;
-  if (must_reset(style_, want, blank)) reset();
-  if (any_weight(want, blank)) want.bold = style_.bold;
+  if (must_reset(style_, want, blank, !capabilities_.underline_off.empty())) reset();
+  keep_what_a_blank_hides(want, style_, blank);
   if (want == style_) return;
   if (want.bold && !style_.bold) send(capabilities_.bold);
   if (want.reverse && !style_.reverse) send(capabilities_.reverse);
+  if (want.underline != style_.underline) send(want.underline ? capabilities_.underline_on : capabilities_.underline_off);
   if (want.foreground >= 0 && want.foreground != style_.foreground) {
     send(colour_setting(foregrounds_, capabilities_.foreground, want.foreground));
   }
   if (want.background >= 0 && want.background != style_.background) {
     send(colour_setting(backgrounds_, capabilities_.background, want.background));
   }
+  // After the colours: a terminal that shows bright backgrounds as blinking
+  // ones (linux-16color) ends blinking with every dark background it sets.
+  if (want.blink && !style_.blink) send(capabilities_.blink);
   style_ = want;
 }
 

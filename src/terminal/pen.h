@@ -1,9 +1,9 @@
 #pragma once
-// The attributes in force on the terminal (colours, bold, reverse video)
-// and whether its line-drawing set is on, as far as this program knows;
-// and the bytes that change them, written into a frame. Settings that
-// would change nothing are not sent, and settings side by side go out as
-// one.
+// The attributes in force on the terminal (colours, bold, reverse video,
+// underlining, blinking) and whether its line-drawing set is on, as far as
+// this program knows; and the bytes that change them, written into a
+// frame. Settings that would change nothing are not sent, and settings
+// side by side go out as one.
 
 #include <array>
 #include <string>
@@ -19,8 +19,8 @@ class Pen {
   // Appends to `out`, the frame being put together.
   Pen(const Capabilities& capabilities, std::string& out) : capabilities_(capabilities), out_(out) {}
 
-  // The attributes for a glyph in `style`; for a blank, its boldness does
-  // not count (it shows only in reverse video).
+  // The attributes for a glyph in `style`; for a blank, its boldness (it
+  // shows only in reverse video) and its blinking do not count.
   void use(const TerminalStyle& style, bool blank);
   // The attributes in force once use(style, blank) has been sent.
   TerminalStyle style_for(const TerminalStyle& style, bool blank) const;

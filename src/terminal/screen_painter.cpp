@@ -17,7 +17,9 @@ constexpr int blanks_worth_an_erase = 4;
 }  // namespace
 
 ScreenPainter::ScreenPainter(const Capabilities& capabilities, const GlyphTable& glyphs)
-    : capabilities_(capabilities), styles_(capabilities.colours), writer_(capabilities, glyphs) {}
+    : capabilities_(capabilities),
+      styles_(capabilities.colours, TextMarks{!capabilities.underline_on.empty(), !capabilities.blink.empty()}),
+      writer_(capabilities, glyphs) {}
 
 void ScreenPainter::set_window(int columns, int rows) {
   writer_.set_window(columns, rows);
@@ -115,7 +117,8 @@ bool ScreenPainter::deferrable(const Cell* cells, const TerminalStyle* styles, c
 
 void ScreenPainter::paint_deferred() {
   auto order = [](const Deferred& d) {
-    return std::tuple(d.style.foreground, d.style.background, d.style.bold, d.style.reverse, d.column, d.row);
+    return std::tuple(d.style.foreground, d.style.background, bool{d.style.bold}, bool{d.style.reverse},
+                      bool{d.style.underline}, bool{d.style.blink}, d.column, d.row);
   };
   std::sort(deferred_.begin(), deferred_.end(),
             [&order](const Deferred& a, const Deferred& b) { return order(a) < order(b); });
@@ -135,6 +138,7 @@ int ScreenPainter::erasable_tail(const Cell* cells, const TerminalStyle* styles,
   const Cell& last = cells[screen_columns - 1];
   if (!is_blank_glyph(last.glyph)) return none;
   const TerminalStyle& colours = styles[screen_columns - 1];
+  if (colours.underline) return none;  // an erase draws no underline
   int start = screen_columns;
   int differing = 0;
   for (int column = screen_columns; column >= 1; --column) {
@@ -179,6 +183,7 @@ void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
 void ScreenPainter::follow_cursor(const Screen& screen) {
   if (!screen.cursor_visible()) return;
   writer_.place_cursor(screen.cursor_column(), screen.cursor_row());
+  writer_.set_cursor_block(screen.cursor_shape() == CursorShape::block);
   writer_.set_cursor_visible(true);
 }
 

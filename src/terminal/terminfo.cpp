@@ -36,6 +36,11 @@ std::string string_of(const char* value) {
 // An extended capability, which only a search by name finds.
 std::string string_capability(const char* name) { return string_of(tigetstr(name)); }
 
+// Many entries (vt100, ansi) end underlining with "ESC[m", which ends
+// every other attribute too: such a string is left out, and the
+// attributes are then all switched off and the rest set again.
+std::string ends_underlining_alone(std::string off) { return off == "\033[24m" ? off : std::string(); }
+
 // Absent (-1) and cancelled (-2) alike: false, or 0.
 bool flag_of(int value) { return value > 0; }
 int number_of(int value) { return value > 0 ? value : 0; }
@@ -51,6 +56,9 @@ Capabilities read_entry() {
   c.attributes_off = string_of(exit_attribute_mode);
   c.bold = string_of(enter_bold_mode);
   c.reverse = string_of(enter_reverse_mode);
+  c.underline_on = string_of(enter_underline_mode);
+  c.underline_off = ends_underlining_alone(string_of(exit_underline_mode));
+  c.blink = string_of(enter_blink_mode);
   c.foreground = string_of(set_a_foreground);
   c.background = string_of(set_a_background);
   c.enable_line_drawing = string_of(ena_acs);

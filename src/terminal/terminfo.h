@@ -20,6 +20,9 @@ struct Capabilities {
   std::string attributes_off;       // sgr0
   std::string bold;
   std::string reverse;
+  std::string underline_on;         // smul
+  std::string underline_off;        // rmul where it ends underlining alone; else empty (sgr0 does)
+  std::string blink;
   std::string foreground;           // setaf, one parameter
   std::string background;           // setab, one parameter
   std::string enable_line_drawing;  // enacs

@@ -623,5 +623,71 @@ TEST_F(DosboxE2E, AfterARunTheTerminalIsPutBackAndKeysTypedMeanwhileAreDropped) 
   expect_nothing_left();
 }
 
+// The text screens a program leaves that are not the menu's 80x25 in
+// sixteen colours, as the PC shows them: the bottom 25 rows of 80x50 text
+// with the cursor in them, bright backgrounds after blinking was turned
+// off, a monochrome screen's underlined, intense and reverse text.
+struct ShownText {
+  int column;
+  int row;
+  const char* text;
+  int fg;
+  int bg;
+  bool underline = false;
+};
+
+struct LeftScreen {
+  const char* name;
+  const char* program;
+  int prompt_column;  // where "Press any key to continue..." follows: the cursor
+  int prompt_row;
+  std::vector<ShownText> shown;
+  friend void PrintTo(const LeftScreen& c, std::ostream* out) { *out << c.name; }
+};
+
+class DosboxLeftScreen : public DosboxE2E, public ::testing::WithParamInterface<LeftScreen> {};
+
+TEST_P(DosboxLeftScreen, ShowsInTheTerminalAsOnThePc) {
+  const LeftScreen& c = GetParam();
+  install(c.program, "kalvimo.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(headless());
+
+  term.send("4");
+  ASSERT_TRUE(term.wait_for_cursor(4, 3));
+  term.send("C:\\ZANDORIK\\ZANSTATS\r");
+  ASSERT_TRUE(term.wait_for_text(c.prompt_column, c.prompt_row, "Press any key to continue...", dosbox_timeout));
+  for (const ShownText& shown : c.shown) {
+    std::string where = std::to_string(shown.column) + ", " + std::to_string(shown.row) + "\n" + term.dump() +
+                        term.colour_dump();
+    EXPECT_EQ(term.text_at(shown.column, shown.row, static_cast<int>(std::string(shown.text).size())), shown.text)
+        << where;
+    const Cell& cell = term.cell(shown.column, shown.row);
+    EXPECT_EQ(cell.fg, shown.fg) << where;
+    EXPECT_EQ(cell.bg, shown.bg) << where;
+    EXPECT_EQ(cell.underline, shown.underline) << where;
+  }
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DosboxLeftScreen,
+    ::testing::Values(
+        // Rows 26 to 50 of 50: the cursor was on row 49, column 11.
+        LeftScreen{"FiftyRows", "SCREEN50.EXE", 11, 24,
+                   {{1, 25, "BOTTOM OF 50 ROWS", dos::white, dos::red}, {80, 25, "#", dos::white, dos::blue},
+                    {1, 1, "         ", dos::light_gray, dos::black}}},
+        // Row 1 is where the prompt follows.
+        LeftScreen{"BrightBackgrounds", "NOBLINK.EXE", 1, 1,
+                   {{1, 2, "LIGHT BLUE", dos::white, dos::light_blue}, {1, 3, "PLAIN", dos::white, dos::blue}}},
+        LeftScreen{"Monochrome", "MONO.EXE", 1, 1,
+                   {{1, 2, "INTENSE", dos::white, dos::black},
+                    {1, 3, "REVERSE", dos::black, dos::light_gray},
+                    {1, 4, "NORMAL", dos::light_gray, dos::black},
+                    {1, 5, "INTENSE UNDERLINE", dos::white, dos::black, true}}}),
+    zk::testing::by_name<LeftScreen>);
+
 }  // namespace
 }  // namespace zk::e2e

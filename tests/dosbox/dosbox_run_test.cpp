@@ -147,8 +147,7 @@ TEST_F(DosboxRun, TailsArriveByteForByteAndTheEndingComesBack) {
   ASSERT_TRUE(reports[6] && reports[6]->screen);
   EXPECT_EQ(spawn_result(reports[6]), 9);
   Screen model;
-  ASSERT_TRUE(is_model_text_screen(*reports[6]->screen));
-  restore_screen(model, *reports[6]->screen);
+  show_program_screen(model, *reports[6]->screen);
   EXPECT_EQ(model.text_at(5, 3, 21), " C:\\ZANDORIK\\ZANSTATS");
   EXPECT_EQ(model.cell(6, 3).foreground, light_cyan);
   EXPECT_EQ(model.cell(6, 3).background, blue);

@@ -229,5 +229,57 @@ TEST(ScreenColours, ColoursOutOfRangeAreClamped) {
   EXPECT_EQ(screen.background(), 0);
 }
 
+// ---- What another program leaves: bright backgrounds, blinking, underlining ------------
+
+Cell marked(std::uint8_t glyph, int background, bool blink, bool underline) {
+  Cell cell{glyph, white, static_cast<std::uint8_t>(background)};
+  cell.blink = blink;
+  cell.underline = underline;
+  return cell;
+}
+
+TEST(ScreenCells, KeepWhatAnotherProgramLeftBrightBackgroundsAndMarksIncluded) {
+  Screen screen;
+  screen.set_cell(1, 1, marked('a', light_red, false, false));
+  screen.set_cell(2, 1, marked('b', red, true, false));
+  screen.set_cell(3, 1, marked('c', black, false, true));
+  EXPECT_EQ(screen.row_backgrounds(1).substr(0, 4), "C400");
+  EXPECT_TRUE(screen.cell(2, 1).blink);
+  EXPECT_FALSE(screen.cell(2, 1).underline);
+  EXPECT_TRUE(screen.cell(3, 1).underline);
+  EXPECT_NE(screen.cell(2, 1), marked('b', red, false, false)) << "blinking counts in a comparison";
+  EXPECT_NE(screen.cell(3, 1), marked('c', black, false, false)) << "underlining counts in a comparison";
+}
+
+TEST(ScreenCells, TheConsoleWritesPlainCellsOverMarkedOnes) {
+  Screen screen;
+  screen.set_cell(1, 1, marked('a', light_red, true, true));
+  screen.set_foreground(yellow);
+  screen.write_byte('z');
+  EXPECT_EQ(screen.cell(1, 1), (Cell{'z', yellow, black}));
+}
+
+TEST(ScreenCells, MarkedCellsScrollUpWithTheirRow) {
+  Screen screen;
+  screen.set_cell(7, 2, marked('m', light_blue, true, true));
+  screen.scroll_up();
+  EXPECT_EQ(screen.cell(7, 1), marked('m', light_blue, true, true));
+  EXPECT_EQ(screen.cell(7, 2), Cell{});
+}
+
+TEST(ScreenCursor, HasTheShapesOfAPcCursor) {
+  Screen screen;
+  EXPECT_EQ(screen.cursor_shape(), CursorShape::underline);
+  screen.set_cursor_shape(CursorShape::block);
+  EXPECT_TRUE(screen.cursor_visible());
+  screen.set_cursor_shape(CursorShape::hidden);
+  EXPECT_FALSE(screen.cursor_visible());
+  screen.set_cursor_visible(true);
+  EXPECT_EQ(screen.cursor_shape(), CursorShape::underline) << "shown: the usual cursor";
+  screen.set_cursor_shape(CursorShape::block);
+  screen.set_cursor_visible(false);
+  EXPECT_EQ(screen.cursor_shape(), CursorShape::hidden);
+}
+
 }  // namespace
 }  // namespace zk

@@ -34,8 +34,19 @@ TEST(TerminalStyle, WithoutColoursBrightIsBoldAndABackgroundIsReverse) {
   EXPECT_EQ(terminal_style(black, light_gray, 0), (TerminalStyle{-1, -1, false, true}));
 }
 
+// A PC with blinking off shows backgrounds 8-15 bright.
+TEST(TerminalStyle, BrightBackgroundsAreColoursOfTheirOwnWithSixteenColoursElseTheirBaseColour) {
+  EXPECT_EQ(terminal_style(white, light_red, 256), (TerminalStyle{15, 9, false, false}));
+  EXPECT_EQ(terminal_style(black, white, 16), (TerminalStyle{0, 15, false, false}));
+  EXPECT_EQ(terminal_style(black, dark_gray, 16), (TerminalStyle{0, 8, false, false}));
+  EXPECT_EQ(terminal_style(white, light_red, 8), (TerminalStyle{7, 1, true, false}));
+  EXPECT_EQ(terminal_style(black, light_blue, 8), (TerminalStyle{0, 4, false, false}));
+  EXPECT_EQ(terminal_style(black, white, 0), (TerminalStyle{-1, -1, false, true}));
+  EXPECT_EQ(terminal_style(yellow, dark_gray, 0), (TerminalStyle{-1, -1, true, true}));
+}
+
 TEST(TerminalStyle, ColourNumbersOutOfRangeAreClamped) {
-  EXPECT_EQ(terminal_style(99, 99, 16), terminal_style(white, light_gray, 16));
+  EXPECT_EQ(terminal_style(99, 99, 16), terminal_style(white, white, 16));
   EXPECT_EQ(terminal_style(-3, -3, 16), terminal_style(black, black, 16));
 }
 
