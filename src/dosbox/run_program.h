@@ -64,9 +64,6 @@ std::optional<std::string> user_settings_file();
 // there is one.
 DosboxSettings settings_for(const std::string& game_directory);
 
-// DOSBox's window needs X11 or Wayland.
-bool has_graphical_display();
-
 // `text` in Light Red at column 1 of row 25 for 3 seconds; then the screen,
 // cursor and colours are as they were. Row 25 is free on every screen a
 // program is started from: the master menu leaves it blank, the tile-set

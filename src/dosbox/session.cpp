@@ -138,11 +138,15 @@ void remove_abandoned_runs(const std::string& temporary_base) {
 
 std::unique_ptr<DosboxSession> open_session(const std::vector<std::string>& bases, const std::string& drive_c,
                                             std::string_view dos_path, std::string_view tail,
-                                            PlaceProblem& problem) {
+                                            PlaceProblem& problem, const RequestLink* link) {
   for (const std::string& base : bases) {
     remove_abandoned_runs(base);
     auto session = std::make_unique<DosboxSession>(base, drive_c);
-    if (session->ready() && session->add_request(dos_path, tail)) return session;
+    bool whole = session->ready() &&
+                 (link == nullptr ? session->add_request(dos_path, tail)
+                                  : session->add_request(dos_path, tail, link->token, link->start_screen) &&
+                                        session->add_link_settings(link->port));
+    if (whole) return session;
     problem = {base, session->error()};
   }
   return nullptr;
@@ -193,9 +197,11 @@ DosboxSession::~DosboxSession() {
   ::close(lock_);
 }
 
-bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail) {
+bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail, std::string_view link_token,
+                                const std::optional<ProgramScreen>& start_screen) {
   if (!ready() || requests_ >= most_requests) return false;
-  if (!write_whole_file(root_ + "/d/" + request_name(requests_), encode_request(dos_path, tail))) {
+  if (!write_whole_file(root_ + "/d/" + request_name(requests_),
+                        encode_request(dos_path, tail, link_token, start_screen))) {
     error_ = errno;
     return false;
   }

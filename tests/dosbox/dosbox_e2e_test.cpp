@@ -101,6 +101,16 @@ class DosProgramsE2E : public ::testing::Test {
     term.send(name + "\r");
   }
 
+  // Choice 3, with TAIL.EXE as the editor: until its run has been logged.
+  // The menu stands on the screen while the editor runs, and what is typed
+  // meanwhile is the editor's: the menu's next key must wait for the run.
+  void run_editor(Terminal& term) const {
+    std::size_t runs = logged_tails(game).size();
+    term.send("3");
+    ASSERT_TRUE(term.wait_for([&] { return logged_tails(game).size() > runs; }, "the editor's run",
+                              dosbox_timeout));
+  }
+
   static void leave(Terminal& term) {
     ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
     term.send("x");
@@ -138,7 +148,7 @@ TEST_F(DosboxE2E, GameAndEditorGetTheirCommandLines) {
   game.write("zkmenu.cfg", fewest_options);
   start_game(term, "Swamp");
   ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
-  term.send("3");
+  run_editor(term);
   leave(term);
 
   EXPECT_EQ(logged_tails(game),
@@ -345,14 +355,15 @@ exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf '%032d' 0 >&3
 read -r -t 5 -N 1 -u 3 answer
 case $? in
-  1) echo closed >STRANGER ;;
-  *) echo "kept open" >STRANGER ;;
+  1) echo closed >"$STRANGER_LOG" ;;
+  *) echo "kept open" >"$STRANGER_LOG" ;;
 esac
 exec 3>&-
 exec dosbox "$@"
 )");
   Options options = no_display();
   options.env["ZKMENU_DOSBOX"] = (game / "dosbox-with-strangers").string();
+  options.env["STRANGER_LOG"] = (game / "STRANGER").string();
   Terminal term = start(options);
 
   start_generator(term, "stats");
@@ -535,7 +546,7 @@ TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
   EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
 
   Terminal term = start(headless());
-  term.send("3");
+  run_editor(term);
   leave(term);
   EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
   expect_nothing_left();
@@ -553,7 +564,7 @@ TEST_F(DosboxE2E, ATmpdirDosboxCannotUseGivesWayToTmp) {
   Options options = headless();
   options.env["TMPDIR"] = long_tmpdir.string();
   Terminal term = start(options);
-  term.send("3");
+  run_editor(term);
   leave(term);
   EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
   EXPECT_TRUE(fs::is_empty(long_tmpdir));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dosbox/link_listener.h"
+#include "link_client.h"
 #include "dosbox/session.h"
 #include "support/fake_platform.h"
 
@@ -27,54 +28,9 @@ namespace zk::dos_detail {
 namespace {
 
 using namespace std::chrono_literals;
+using dos_test::Client;
 
 const std::string token = "0123456789abcdef0123456789abcdef";
-
-// A connection as DOSBox's COM1 makes it.
-class Client {
- public:
-  explicit Client(int port, const char* address = "127.0.0.1") {
-    descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, address, &target.sin_addr);
-    connected_ = ::connect(descriptor_, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
-  }
-  ~Client() { ::close(descriptor_); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool connected() const { return connected_; }
-  void send(const std::string& bytes) const {
-    ASSERT_EQ(::send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Whether the other side has closed the connection (within a while).
-  bool closed_by_listener() const {
-    pollfd watched{descriptor_, POLLIN, 0};
-    if (::poll(&watched, 1, 2000) != 1) return false;
-    char byte = 0;
-    return ::recv(descriptor_, &byte, 1, MSG_DONTWAIT) <= 0;
-  }
-  // What the listener sent, once `count` bytes have come.
-  std::string receive(std::size_t count) const {
-    std::string bytes;
-    while (bytes.size() < count) {
-      pollfd watched{descriptor_, POLLIN, 0};
-      if (::poll(&watched, 1, 2000) != 1) break;
-      char buffer[256];
-      ssize_t got = ::recv(descriptor_, buffer, std::min(sizeof buffer, count - bytes.size()), 0);
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-  }
-
- private:
-  int descriptor_ = -1;
-  bool connected_ = false;
-};
 
 // Serves the listener as the run's wait does, until `done` holds or two
 // seconds have passed.
