@@ -274,7 +274,7 @@ class DosLink:
         for i in range(runs + 1):
             self.prompt_run(out, KEYS_TYPED if i == 1 else 0)
             self.game("prompt", self.prompt)
-            started_ms, cpu = self.dosbox_alone(prompt_game, "PROMPT.EXE", "KEYS.LOG")
+            started_ms, cpu = self.dosbox_alone(prompt_game, "KALVIMO.EXE", "KEYS.LOG")
             if i == 0:  # the warm-up
                 for values in out.values():
                     values.clear()
