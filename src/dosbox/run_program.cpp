@@ -73,7 +73,7 @@ struct DosRun {
 // DOS's kind of ending for a program broken off (as by Ctrl-C).
 constexpr int broken_off_result = 1 << 8;
 
-// The live link's listener, with its token; nullopt where none can be had
+// The live link's listener, with its token; nullptr where none can be had
 // (no random bits, no socket): the run goes on without the link.
 std::unique_ptr<LinkListener> open_link() {
   std::optional<std::string> token = make_link_token();
@@ -161,7 +161,8 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   DosRun run{session->report(0), std::nullopt};
   switch (*end) {
     case LiveEnd::by_itself:
-      if (!run.report) {
+      // Ended for a signal meanwhile, it ends the menu too: nothing to say.
+      if (!run.report && ending_signal() == 0) {
         run.problem = "DOSBox ended before " + std::string(program) + " did";
         if (log) *run.problem += ": see " + shown_path(*log);
       }
