@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "screen/console.h"
 #include "dos/file_faults.h"
+#include "screen/console.h"
 #include "screen_pictures.h"
 #include "support/case_names.h"
 #include "support/fake_platform.h"

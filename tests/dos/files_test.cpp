@@ -24,8 +24,8 @@
 
 #include "dos/dos.h"
 #include "dos/file_faults.h"
-#include "support/fake_platform.h"
 #include "support/case_names.h"
+#include "support/fake_platform.h"
 
 namespace zk {
 namespace {

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "screen/console.h"
 #include "dos/dos.h"
+#include "screen/console.h"
 #include "support/case_names.h"
 #include "support/fake_platform.h"
 #include "support/utf8_locale.h"

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "vterm_harness.h"
-#include "zkmenu_e2e.h"
 #include "support/case_names.h"
 #include "support/latin1_locale.h"
+#include "vterm_harness.h"
+#include "zkmenu_e2e.h"
 
 namespace zk::e2e {
 namespace {
