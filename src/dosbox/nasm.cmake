@@ -1,6 +1,6 @@
 # Our own DOS programs, assembled with nasm at build time: the start program
-# built into zkmenu (below), and the test programs and the demo's DOS
-# stand-in (which use zk_nasm_program too).
+# built into zkmenu (zkstart.cmake), and the test programs and the demo's DOS
+# stand-in; each is built with zk_nasm_program.
 find_program(ZK_NASM nasm REQUIRED)
 set(ZK_DOS_INCLUDE ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL
     "Where the include files of our DOS programs are")
