@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "dos/spawn_seam.h"
 #include "fuzz_support.h"
 #include "line_model.h"
 #include "menu/menu.h"
 #include "screen/cp437.h"
-#include "dos/spawn_seam.h"
 #include "tilesets/launch.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos.h"
 #include "fuzz_support.h"
 #include "line_model.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
-#include "dos/dos.h"
 
 namespace {
 

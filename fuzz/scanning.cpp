@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "dos/dos.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "config/config_file.h"
 #include "config/options.h"
-#include "screen/console.h"
 #include "dos/dos.h"
+#include "screen/console.h"
 #include "screen/platform.h"
 #include "screen/screen.h"
 

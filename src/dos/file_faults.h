@@ -27,4 +27,18 @@ bool set_unnamed_temporary_files(bool allowed);
 using LockWait = void (*)();
 LockWait set_lock_wait(LockWait wait);
 
+// One of the settings above in force for a scope: `set` installs `value`,
+// and the one before comes back at the scope's end, however a test ends.
+template <typename Setting, Setting (*set)(Setting)>
+class ScopedFileFault {
+ public:
+  explicit ScopedFileFault(Setting value) : previous_(set(value)) {}
+  ~ScopedFileFault() { set(previous_); }
+  ScopedFileFault(const ScopedFileFault&) = delete;
+  ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+
+ private:
+  Setting previous_;
+};
+
 }  // namespace zk

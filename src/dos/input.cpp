@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdint>
 
-#include "screen/console.h"
-#include "screen/cp437.h"
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
+#include "screen/console.h"
+#include "screen/cp437.h"
 #include "screen/platform.h"
 
 namespace zk {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "dos/child_process.h"
-#include "screen/cp437.h"
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
-#include "dosbox/run_program.h"
-#include "screen/platform.h"
 #include "dos/signals.h"
 #include "dos/spawn_seam.h"
+#include "dosbox/run_program.h"
+#include "screen/cp437.h"
+#include "screen/platform.h"
 
 namespace zk {
 

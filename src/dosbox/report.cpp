@@ -26,7 +26,7 @@ constexpr int com1_port = 0x3F8;
 constexpr int com1_interrupt = 4;
 static_assert(request_screen_at + screen_columns * screen_rows * 2 == request_size);
 
-// The report as ZKSTART.COM writes it for a request of this size.
+// The report as ZKSTART.COM writes it.
 constexpr std::string_view report_mark = "ZKR2";
 constexpr std::size_t header_size = 32;
 

@@ -61,9 +61,7 @@ struct DosReport {
 // The report file's bytes read back; nullopt when they are not a whole
 // report (missing, cut short when DOSBox was ended, or not ours). It is
 // "ZKR2", a 32-byte header (start.asm describes it), then the program's
-// text screen as its columns and rows make it. (The start program answers
-// a request of the older 256 bytes with a "ZKR1" report; zkmenu writes no
-// such request.)
+// text screen as its columns and rows make it.
 std::optional<DosReport> decode_report(std::string_view bytes);
 
 // spawnl's value for the report: DOS's kind of ending in the high byte and

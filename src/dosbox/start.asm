@@ -13,8 +13,8 @@
 ; Requests are D:\ZKSTART.RQ0, D:\ZKSTART.RQ1, ... up to RQ9, done in that
 ; order until one is missing; each gets its report D:\ZKSTART.RP0, ... .
 ;
-; ---- The request (4352 bytes; a file of 256 to 4351 bytes is read as
-; ---- the first 256 alone: no link, no screen, and a "ZKR1" report)
+; ---- The request (4352 bytes; a shorter one is not run, and its report
+; ---- says it could not be read) ---------------------------------------
 ;   0    the command tail as DOS keeps it at PSP 80h: length, up to 126
 ;        bytes, carriage return (128 bytes in all)
 ;   128  the program's DOS path, ending with a zero byte (128 bytes)
@@ -92,16 +92,12 @@
 ;        backgrounds (bit 5 of 0040:0065)
 ;   18   zeros up to 31
 ;   32   the screen, when the mode is a text mode
-; "ZKR1", for a request of the first 256 bytes alone: the first 16 bytes
-; of the header above (12 holds the BIOS's own rows-minus-one byte, 0 on a
-; CGA or MDA), then 80x25 cells of the active page.
 
 bits 16
 cpu 386
 org 100h
 
 REQUEST_HEAD    equ 352                 ; the request without its screen
-OLD_REQUEST     equ 256
 REQUEST_SCREEN  equ 80 * 25 * 2
 TAIL_SIZE       equ 128
 TOKEN_AT        equ 256
@@ -110,9 +106,7 @@ FLAGS_AT        equ 288
 FLAG_SCREEN     equ 1
 CURSOR_AT       equ 292
 
-OLD_HEADER      equ 16
 HEADER_SIZE     equ 32
-OLD_SCREEN      equ 80 * 25 * 2
 
 BIOS_DATA       equ 40h
 
@@ -175,23 +169,18 @@ read_request:
         mov dx, request
         int 21h
         jc .short
-        cmp ax, OLD_REQUEST
-        jb .short
-        mov byte [outcome], RAN
-        mov byte [old_request], 1
         cmp ax, REQUEST_HEAD
-        jb .close
+        jb .short
         mov ah, 3Fh
         mov cx, REQUEST_SCREEN
         mov dx, shadow
         int 21h
-        jc .close
+        jc .short
         cmp ax, REQUEST_SCREEN
-        jb .close
-        mov byte [old_request], 0
-.close:
+        jb .short
         mov ah, 3Eh
         int 21h
+        mov byte [outcome], RAN
         clc
         ret
 .short:
@@ -288,14 +277,6 @@ save_video_state:
         mov [video_page], al
         mov al, [now_rows]
         dec al
-        cmp byte [old_request], 0
-        je .rows
-        push es
-        mov ax, BIOS_DATA
-        mov es, ax
-        mov al, [es:84h]
-        pop es
-.rows:
         mov [video_rows], al
         mov ax, [now_cursor]
         mov [cursor_column], ax          ; column, row
@@ -314,38 +295,26 @@ clear_report:
         rep stosb
         mov word [report], 'ZK'
         mov word [report + 2], 'R2'
-        mov byte [old_request], 0
         mov byte [video_mode], 0FFh      ; no screen unless the program ran
         ret
 
 write_report:
-        mov cx, HEADER_SIZE
-        cmp byte [old_request], 0
-        je .create
-        mov byte [report + 3], '1'
-        mov cx, OLD_HEADER
-.create:
-        push cx
         mov ah, 3Ch
         xor cx, cx
         mov dx, report_name
         int 21h
-        pop cx
         jc .done
         mov bx, ax
         mov ah, 40h
+        mov cx, HEADER_SIZE
         mov dx, report
         int 21h
         mov al, [video_mode]
         call is_text_mode
         jc .close
         ; The visible page starts at the offset the BIOS keeps at 40h:4Eh.
-        mov cx, OLD_SCREEN
-        cmp byte [old_request], 0
-        jne .screen
         mov cx, [page_cells]
         shl cx, 1
-.screen:
         push ds
         mov dx, [now_page_offset]
         mov ds, [now_segment]
@@ -388,8 +357,6 @@ param_environment dw 0                   ; the program gets a copy of ours
 param_tail      dw request, 0
 param_fcb1      dw fcb1, 0
 param_fcb2      dw fcb2, 0
-
-old_request     db 0                     ; the request was the first 256 bytes alone
 
 report:
                 db 'ZKR2'

@@ -5,9 +5,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/nasm.cmake)
 set(zk_start_program ${CMAKE_CURRENT_BINARY_DIR}/generated/ZKSTART.COM)
 set(zk_start_program_source ${CMAKE_CURRENT_BINARY_DIR}/generated/zkstart_com.cpp)
 zk_nasm_program(${zk_start_program} ${CMAKE_CURRENT_LIST_DIR}/start.asm)
-# The live link's parts, which start.asm includes.
-add_custom_command(OUTPUT ${zk_start_program} APPEND
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/link_port.inc ${CMAKE_CURRENT_LIST_DIR}/link_screen.inc)
 add_custom_command(OUTPUT ${zk_start_program_source}
   COMMAND ${CMAKE_COMMAND} -DINPUT=${zk_start_program} -DOUTPUT=${zk_start_program_source}
           -P ${CMAKE_CURRENT_LIST_DIR}/embed.cmake

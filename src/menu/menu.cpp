@@ -2,8 +2,8 @@
 
 #include "config/config_file.h"
 #include "config/parameters.h"
-#include "screen/console.h"
 #include "dos/dos.h"
+#include "screen/console.h"
 #include "screen/screen.h"
 #include "tilesets/catalogue.h"
 #include "tilesets/launch.h"

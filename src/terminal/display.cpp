@@ -16,11 +16,11 @@
 
 #include "screen/byte_charset.h"
 #include "screen/cp437.h"
+#include "terminal/cell_styles.h"
+#include "terminal/display.h"
 #include "terminal/glyphs.h"
 #include "terminal/mode_resets.h"
-#include "terminal/cell_styles.h"
 #include "terminal/screen_painter.h"
-#include "terminal/display.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

@@ -14,8 +14,8 @@
 #include "dos/signals.h"
 #include "terminal/display.h"
 #include "terminal/keys.h"
-#include "terminal/tty_modes.h"
 #include "terminal/terminal.h"
+#include "terminal/tty_modes.h"
 
 namespace zk {
 

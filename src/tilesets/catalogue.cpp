@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "dos/dos.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
-#include "dos/dos.h"
 #include "tilesets/key_wait.h"
 
 namespace zk {

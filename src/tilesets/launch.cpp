@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "config/config_file.h"
-#include "screen/console.h"
 #include "dos/dos.h"
+#include "screen/console.h"
 #include "screen/screen.h"
 #include "tilesets/catalogue.h"
 #include "tilesets/key_wait.h"

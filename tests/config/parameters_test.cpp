@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "screen/console.h"
 #include "dos/file_faults.h"
+#include "screen/console.h"
 #include "screen_pictures.h"
 #include "support/case_names.h"
 #include "support/fake_platform.h"
@@ -460,16 +460,7 @@ long nearly_full_disk(int descriptor, const char* bytes, std::size_t count) {
   return -1;
 }
 
-class FailingDisk {
- public:
-  explicit FailingDisk(BlockWriter writer) : previous_(set_block_writer(writer)) {}
-  ~FailingDisk() { set_block_writer(previous_); }
-  FailingDisk(const FailingDisk&) = delete;
-  FailingDisk& operator=(const FailingDisk&) = delete;
-
- private:
-  BlockWriter previous_;
-};
+using FailingDisk = ScopedFileFault<BlockWriter, set_block_writer>;
 
 class FailingWriteTest : public DialogueTest, public ::testing::WithParamInterface<BlockWriter> {};
 

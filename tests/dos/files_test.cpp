@@ -24,8 +24,8 @@
 
 #include "dos/dos.h"
 #include "dos/file_faults.h"
-#include "support/fake_platform.h"
 #include "support/case_names.h"
+#include "support/fake_platform.h"
 
 namespace zk {
 namespace {
@@ -543,16 +543,7 @@ long interrupted_then_one_byte(int descriptor, const char* bytes, std::size_t) {
   return ::write(descriptor, bytes, 1);
 }
 
-class WriterInstalled {
- public:
-  explicit WriterInstalled(BlockWriter writer) : previous_(set_block_writer(writer)) {}
-  ~WriterInstalled() { set_block_writer(previous_); }
-  WriterInstalled(const WriterInstalled&) = delete;
-  WriterInstalled& operator=(const WriterInstalled&) = delete;
-
- private:
-  BlockWriter previous_;
-};
+using WriterInstalled = ScopedFileFault<BlockWriter, set_block_writer>;
 
 TEST_F(FilesTest, AFailingWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   directory.write("ZKMENU.CFG", "-h -y -fold ");
@@ -730,16 +721,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RewriteInPlaceTest, ::testing::ValuesIn(rewrite_
 
 // ---- A save killed halfway ------------------------------------------------------------------
 
-class UnnamedTemporaryFiles {
- public:
-  explicit UnnamedTemporaryFiles(bool allowed) : previous_(set_unnamed_temporary_files(allowed)) {}
-  ~UnnamedTemporaryFiles() { set_unnamed_temporary_files(previous_); }
-  UnnamedTemporaryFiles(const UnnamedTemporaryFiles&) = delete;
-  UnnamedTemporaryFiles& operator=(const UnnamedTemporaryFiles&) = delete;
-
- private:
-  bool previous_;
-};
+using UnnamedTemporaryFiles = ScopedFileFault<bool, set_unnamed_temporary_files>;
 
 long killed_while_writing(int, const char*, std::size_t) {
   ::raise(SIGKILL);
@@ -912,16 +894,7 @@ TEST_F(FilesTest, TheStartRemovesOnlyThisFilesAndThisUsersHiddenFiles) {
 
 // ---- Two saves at once ------------------------------------------------------------------------
 
-class LockWaitInstalled {
- public:
-  explicit LockWaitInstalled(LockWait wait) : previous_(set_lock_wait(wait)) {}
-  ~LockWaitInstalled() { set_lock_wait(previous_); }
-  LockWaitInstalled(const LockWaitInstalled&) = delete;
-  LockWaitInstalled& operator=(const LockWaitInstalled&) = delete;
-
- private:
-  LockWait previous_;
-};
+using LockWaitInstalled = ScopedFileFault<LockWait, set_lock_wait>;
 
 int lock_waits = 0;
 HeldFile* save_before = nullptr;  // the lock of the save this one waits for

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "screen/console.h"
 #include "dos/dos.h"
+#include "screen/console.h"
 #include "support/case_names.h"
 #include "support/fake_platform.h"
 #include "support/utf8_locale.h"
@@ -330,7 +330,9 @@ struct NumberCase {
   friend void PrintTo(const NumberCase& c, std::ostream* out) { *out << testing::shown(c.text); }
 };
 
-std::string number_case_name(const ::testing::TestParamInfo<NumberCase>& info) {
+// A scanned row's test name, made of the text it scans.
+template <typename Row>
+std::string by_text(const ::testing::TestParamInfo<Row>& info) {
   return testing::case_name(info.param.text, info.index);
 }
 
@@ -366,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"x7", 0, -777}, NumberCase{"", -1, -777},
                       NumberCase{"   ", -1, -777}, NumberCase{" \t\r\n\v\f", -1, -777},
                       NumberCase{"\0" "5"s, -1, -777}, NumberCase{"4\0" "5"s, 1, 4}),
-    number_case_name);
+    by_text<NumberCase>);
 
 TEST(ScanFormat, AnotherFormatScansNothing) {
   long long number = 3;
@@ -386,10 +388,6 @@ struct WordCase {
   friend void PrintTo(const WordCase& c, std::ostream* out) { *out << testing::shown(c.text); }
 };
 
-std::string word_case_name(const ::testing::TestParamInfo<WordCase>& info) {
-  return testing::case_name(info.param.text, info.index);
-}
-
 class ScanWord : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(ScanWord, CopiesTheFirstWord) {
@@ -408,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"", -1, "old"}, WordCase{"   ", -1, "old"},
                       WordCase{" \t\r\n\v\f", -1, "old"}, WordCase{"ab\0cd"s, 1, "ab"},
                       WordCase{std::string(10000, 'k'), 1, std::string(10000, 'k')}),
-    word_case_name);
+    by_text<WordCase>);
 
 // ---- toupper ------------------------------------------------------------------------
 

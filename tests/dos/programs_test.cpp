@@ -16,8 +16,8 @@
 #include "dos/child_process.h"
 #include "dos/dos.h"
 #include "dos/signals.h"
-#include "support/fake_platform.h"
 #include "support/case_names.h"
+#include "support/fake_platform.h"
 
 namespace zk {
 namespace {

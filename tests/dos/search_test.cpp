@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "support/fake_platform.h"
 #include "support/case_names.h"
+#include "support/fake_platform.h"
 
 namespace zk {
 namespace {

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "headless_dosbox.h"
 #include "dos/child_process.h"
 #include "dos/dos.h"
 #include "dosbox/dosbox_process.h"
 #include "dosbox/kept_drive.h"
 #include "dosbox/report.h"
-#include "dosbox/session.h"
 #include "dosbox/run_program.h"
+#include "dosbox/session.h"
+#include "headless_dosbox.h"
 #include "support/fake_platform.h"
 
 namespace zk::dos_detail {

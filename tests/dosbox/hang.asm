@@ -9,17 +9,13 @@
 start:
         push cs
         pop ds
-        mov ah, 3Ch
-        xor cx, cx
         mov dx, running_name
-        int 21h
-        jc wait_forever
-        mov bx, ax
-        mov ah, 3Eh
-        int 21h
+        call touch_file
 wait_forever:
         hlt                             ; until the next interrupt
         jmp wait_forever
+
+%include "test_routines.inc"
 
 running_name    db 'RUNNING', 0
 

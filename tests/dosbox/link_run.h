@@ -202,9 +202,10 @@ class LinkRun {
   void install(const std::string& program) const {
     fs::copy_file(dos_test_program(program), root_ / "c" / program);
   }
-  void add_request(const LinkRequest& request) {
-    std::ofstream(root_ / "d" / ("ZKSTART.RQ" + std::to_string(requests_++)), std::ios::binary)
-        << encode_link_request(request);
+  void add_request(const LinkRequest& request) { add_request_bytes(encode_link_request(request)); }
+  // A request file of the test's own bytes (one cut short, say).
+  void add_request_bytes(const std::string& bytes) {
+    std::ofstream(root_ / "d" / ("ZKSTART.RQ" + std::to_string(requests_++)), std::ios::binary) << bytes;
   }
 
   // DOSBox started on the requests, connected to the listener.

@@ -327,6 +327,39 @@ TEST_F(LinkRunTest, TallNarrowMonochromeAndBrightBackgroundScreensComeWhole) {
   }
 }
 
+// ---- Requests ----------------------------------------------------------------
+
+TEST_F(LinkRunTest, ARequestCutShortIsNotRunAndTheNextOneIs) {
+  LinkRun run(dosbox);
+  run.install("TAIL.COM");
+  std::string cut = encode_link_request({"C:\\TAIL.COM", " CUT", token, false, {}, {}});
+  cut.pop_back();
+  run.add_request_bytes(cut);
+  run.add_request({"C:\\TAIL.COM", " B", token, false, {}, {}});
+  ASSERT_TRUE(run.start()) << run.dosbox_log();
+  EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
+  MirroredScreen screen;
+  std::vector<TimedFrame> frames = run.frames_until(LinkType::end, screen, 10s);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_TRUE(is(frames.back(), LinkType::end));
+  run.send(LinkType::ack);
+  EXPECT_TRUE(run.wait_exit(5s));
+
+  std::optional<LinkReport> cut_report = decode_link_report(run.report(0));
+  ASSERT_TRUE(cut_report);
+  EXPECT_EQ(cut_report->mark, "ZKR2");
+  EXPECT_EQ(cut_report->outcome, 2);  // the request could not be read
+  EXPECT_EQ(cut_report->size, 32u);   // and no screen: nothing ran
+  std::optional<LinkReport> next = decode_link_report(run.report(1));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->outcome, 0);
+  EXPECT_EQ(next->code, 2);
+  // TAIL.COM ran once: two FCBs, then the tail with its length byte.
+  std::string log = run.game_file("TAILS.LOG");
+  ASSERT_EQ(log.size(), 24u + 3u);
+  EXPECT_EQ(log.substr(24), std::string("\x02 B"));
+}
+
 // ---- A program that stays resident on our vector -------------------------------
 
 TEST_F(LinkRunTest, AProgramResidentOnTheTimerAfterUsLeavesOurHandlerInPlaceAndTheRunWhole) {

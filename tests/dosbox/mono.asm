@@ -32,16 +32,7 @@ start:
         mov ax, 4C07h
         int 21h
 
-; The zero-terminated text at SI into ES:DI in attribute AH; SI ends
-; after the zero.
-put_text:
-        lodsb
-        test al, al
-        jz .done
-        stosw
-        jmp put_text
-.done:
-        ret
+%include "test_routines.inc"
 
 ; Each line: its attribute, then its text; a zero attribute ends them.
 lines           db 01h, 'UNDERLINE', 0

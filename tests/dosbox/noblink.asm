@@ -32,15 +32,7 @@ start:
         mov ax, 4C03h
         int 21h
 
-; The zero-terminated text at SI into ES:DI in attribute AH.
-put_text:
-        lodsb
-        test al, al
-        jz .done
-        stosw
-        jmp put_text
-.done:
-        ret
+%include "test_routines.inc"
 
 bright          db 'BRIGHT', 0
 light_blue      db 'LIGHT BLUE', 0

@@ -40,13 +40,7 @@ start:
         mov si, total
         mov di, (24 * 80) * 2
         mov ah, YELLOW_ON_RED
-.total:
-        lodsb
-        test al, al
-        jz .total_done
-        stosw
-        jmp .total
-.total_done:
+        call put_text
         mov word [es:(24 * 80 + 79) * 2], (WHITE_ON_BLUE << 8) | '#'
         mov ah, 02h                     ; cursor to column 41, row 13
         xor bh, bh
@@ -54,6 +48,8 @@ start:
         int 10h
         mov ax, 4C09h
         int 21h
+
+%include "test_routines.inc"
 
 total   db 'TOTAL', 0
 

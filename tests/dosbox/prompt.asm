@@ -22,28 +22,12 @@ start:
         push cs
         pop ds
         mov [how], al
-.log:
-        ; The log, opened for appending (created the first time).
-        mov ax, 3D01h
         mov dx, log_name
-        int 21h
-        jnc .opened
-        mov ah, 3Ch
-        xor cx, cx
-        mov dx, log_name
-        int 21h
+        call open_for_append
         jnc .opened
         mov ax, 0FFFFh                  ; no log: keys are only echoed
 .opened:
         mov [log], ax
-        cmp ax, 0FFFFh
-        je .prompt
-        mov bx, ax
-        mov ax, 4202h
-        xor cx, cx
-        xor dx, dx
-        int 21h
-.prompt:
         mov si, prompt
         call write_text
 .key:
@@ -130,6 +114,8 @@ write_char:
         xor bh, bh
         int 10h
         ret
+
+%include "test_routines.inc"
 
 prompt          db 'Keys (Esc ends):', 0
 log_name        db 'KEYS.LOG', 0

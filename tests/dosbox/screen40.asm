@@ -28,15 +28,7 @@ start:
         mov ax, 4C00h | 40
         int 21h
 
-; The zero-terminated text at SI into ES:DI in attribute AH.
-put_text:
-        lodsb
-        test al, al
-        jz .done
-        stosw
-        jmp put_text
-.done:
-        ret
+%include "test_routines.inc"
 
 title           db '40 COLUMNS', 0
 last            db 'END', 0

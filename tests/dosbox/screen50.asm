@@ -33,15 +33,7 @@ start:
         mov ax, 4C00h | 50
         int 21h
 
-; The zero-terminated text at SI into ES:DI in attribute AH.
-put_text:
-        lodsb
-        test al, al
-        jz .done
-        stosw
-        jmp put_text
-.done:
-        ret
+%include "test_routines.inc"
 
 top             db 'TOP OF 50', 0
 bottom          db 'BOTTOM OF 50 ROWS', 0

@@ -23,22 +23,9 @@ start:
         mov [cs:psp], es
         push cs
         pop ds
-        ; Append to the log, creating it the first time.
-        mov ax, 3D01h
         mov dx, log_name
-        int 21h
-        jnc .opened
-        mov ah, 3Ch
-        xor cx, cx
-        mov dx, log_name
-        int 21h
+        call open_for_append
         jc .end
-.opened:
-        mov bx, ax
-        mov ax, 4202h
-        xor cx, cx
-        xor dx, dx
-        int 21h
         mov ds, [cs:psp]
         mov dx, 5Ch
         mov cx, 12
@@ -62,6 +49,8 @@ start:
         add al, CODE_BASE
         mov ah, 4Ch
         int 21h
+
+%include "test_routines.inc"
 
 log_name        db 'TAILS.LOG', 0
 psp             dw 0

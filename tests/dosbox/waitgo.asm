@@ -9,14 +9,8 @@
 start:
         push cs
         pop ds
-        mov ah, 3Ch
-        xor cx, cx
         mov dx, running_name
-        int 21h
-        jc .wait
-        mov bx, ax
-        mov ah, 3Eh
-        int 21h
+        call touch_file
 .wait:
         hlt                             ; until the next interrupt
         mov ax, 3D00h
@@ -28,6 +22,8 @@ start:
         int 21h
         mov ax, 4C00h
         int 21h
+
+%include "test_routines.inc"
 
 running_name    db 'RUNNING', 0
 go_name         db 'GO', 0

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/case_names.h"
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
-#include "support/case_names.h"
 
 namespace zk::e2e {
 namespace {

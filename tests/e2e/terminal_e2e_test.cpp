@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "vterm_harness.h"
-#include "zkmenu_e2e.h"
 #include "support/case_names.h"
 #include "support/latin1_locale.h"
+#include "vterm_harness.h"
+#include "zkmenu_e2e.h"
 
 namespace zk::e2e {
 namespace {
@@ -156,20 +156,35 @@ class TerminalE2E : public ::testing::Test {
   return ::testing::AssertionFailure() << "the texts:" << wrong.str() << "\n" << term.dump();
 }
 
-// Black behind every cell, set as a colour where the terminal has them.
-::testing::AssertionResult black_behind_everything(const Terminal& term, const TerminalType& type) {
-  int wrong = 0;
-  std::ostringstream first;
+// The cells of the screen that `wrong` picks out (the bottom-right one
+// only where the terminal type writes it): how many, and where the first
+// stands.
+struct WrongCells {
+  int count = 0;
+  std::string first;
+};
+
+template <typename Predicate>
+WrongCells wrong_cells(const Terminal& term, const TerminalType& type, Predicate wrong) {
+  WrongCells found;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       if (type.last_cell_left_alone && column == 80 && row == 25) continue;
-      Cell cell = term.cell(column, row);
-      bool black = cell.bg == dos::black && (!type.colours || !cell.bg_default);
-      if (!black && wrong++ == 0) first << "(" << column << ", " << row << ")";
+      if (wrong(term.cell(column, row)) && found.count++ == 0) {
+        found.first = "(" + std::to_string(column) + ", " + std::to_string(row) + ")";
+      }
     }
   }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " cells not on Black, the first at " << first.str() << "\n"
+  return found;
+}
+
+// Black behind every cell, set as a colour where the terminal has them.
+::testing::AssertionResult black_behind_everything(const Terminal& term, const TerminalType& type) {
+  WrongCells wrong = wrong_cells(term, type, [&](const Cell& cell) {
+    return !(cell.bg == dos::black && (!type.colours || !cell.bg_default));
+  });
+  if (wrong.count == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong.count << " cells not on Black, the first at " << wrong.first << "\n"
                                        << term.colour_dump();
 }
 
@@ -179,20 +194,12 @@ class TerminalE2E : public ::testing::Test {
 // hide the cursor on terminals whose default text is black (urxvt, mlterm).
 ::testing::AssertionResult blanks_in_their_own_colours(const Terminal& term, const TerminalType& type) {
   if (!type.colours) return ::testing::AssertionSuccess();
-  int wrong = 0;
-  std::ostringstream first;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      if (type.last_cell_left_alone && column == 80 && row == 25) continue;
-      Cell cell = term.cell(column, row);
-      if (cell.text != " ") continue;
-      // Yellow, or its base colour on eight colours (a blank shows no bold).
-      bool yellow = !cell.fg_default && (cell.fg & 7) == (dos::yellow & 7);
-      if (!yellow && wrong++ == 0) first << "(" << column << ", " << row << ")";
-    }
-  }
-  if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << wrong << " blanks not in Yellow, the first at " << first.str() << "\n"
+  WrongCells wrong = wrong_cells(term, type, [](const Cell& cell) {
+    // Yellow, or its base colour on eight colours (a blank shows no bold).
+    return cell.text == " " && (cell.fg_default || (cell.fg & 7) != (dos::yellow & 7));
+  });
+  if (wrong.count == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong.count << " blanks not in Yellow, the first at " << wrong.first << "\n"
                                        << term.colour_dump();
 }
 

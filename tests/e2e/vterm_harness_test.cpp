@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "vterm_harness.h"
 #include "support/case_names.h"
+#include "vterm_harness.h"
 
 namespace zk::e2e {
 namespace {

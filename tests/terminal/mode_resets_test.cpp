@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "support/terminfo_entry.h"
 #include "support/case_names.h"
+#include "support/terminfo_entry.h"
 
 namespace zk::terminal {
 namespace {

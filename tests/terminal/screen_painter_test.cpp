@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "support/terminfo_entry.h"
-#include "terminal/cursor_jumps.h"
-#include "terminal/glyphs.h"
 #include "terminal/capability_text.h"
 #include "terminal/cell_styles.h"
+#include "terminal/cursor_jumps.h"
+#include "terminal/glyphs.h"
 #include "terminal/terminfo.h"
 
 namespace zk::terminal {

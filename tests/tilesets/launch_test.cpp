@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "dos/spawn_seam.h"
 #include "menu/menu.h"
 #include "screen/console.h"
-#include "dos/spawn_seam.h"
 #include "support/utf8_locale.h"
 #include "tilesets/tileset_fixture.h"
 
