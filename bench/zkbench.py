@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptyrun import Program, now_ns, total_bytes  # noqa: E402
 from terminal import Terminal  # noqa: E402
 from least import least_frame, least_change, changed_cells  # noqa: E402
+import dos_link  # noqa: E402
 
 TITLE = "* * * Z A N D O R I K   v 3 . 3   M A S T E R   M E N U * * *"
 CHOICES = [("1", "Select Tile Set and Load Zandorik"), ("2", "List Tile Sets"),
@@ -233,7 +234,7 @@ def invalid_shown(term):
 
 # The measurements by the names --steps takes, in the order they run.
 STEPS = {"start": "first_frame", "terms": "other_terms", "passes": "passes", "writes": "writes",
-         "resize": "resize", "listing": "directory"}
+         "resize": "resize", "listing": "directory", "dos": "dos_programs"}
 
 
 class Bench:
@@ -582,6 +583,12 @@ class Bench:
         os.waitpid(pid, 0)
         return (now_ns() - t0) / 1e6
 
+    # 5. A DOS program live in the terminal (bench/dos_link.py).
+    def dos_programs(self):
+        if not self.zk:
+            return
+        self.results["dos"] = dos_link.DosLink(self, self.args.dos_programs, Session).measure()
+
     def run(self):
         started = time.time()
         try:
@@ -733,6 +740,7 @@ def evaluate(r):
             f"ls -U x {ls_growth:.2f}", f"<= x {dir_growth:.2f} (the directory's)",
             growth <= max(dir_growth, ls_growth),
             "the goal is met too while growth stays within ls -U's")
+    dos_link.evaluate(r, add)
     return goals
 
 
@@ -797,6 +805,8 @@ def main():
                     help="the zkmenu program to measure")
     ap.add_argument("--static-frame", default=os.path.join(here, "..", "build-bench", "bench", "static_frame"),
                     help="the static program that writes a frame in one write (bench/static_frame.cpp)")
+    ap.add_argument("--dos-programs", default=os.path.join(here, "..", "build-bench", "bench", "dos"),
+                    help="where PROMPT.EXE and FLOODEND.EXE are, for --steps dos")
     ap.add_argument("--runs", type=int, default=20, help="measured runs of each figure (after one warm-up)")
     ap.add_argument("--start-runs", type=int, default=60,
                     help="measured runs of the first frame, which are quick (after one warm-up)")

@@ -17,6 +17,9 @@
 #include "dos/dos_detail.h"
 #include "dos/signals.h"
 #include "dosbox/dosbox_process.h"
+#include "dosbox/dosbox_window.h"
+#include "dosbox/link_listener.h"
+#include "dosbox/live_program.h"
 #include "dosbox/kept_drive.h"
 #include "dosbox/mz_header.h"
 #include "dosbox/report.h"
@@ -58,45 +61,69 @@ std::optional<std::string> absolute(std::optional<std::string> path) {
   return *here + "/" + *path;
 }
 
-bool is_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
 // What became of a run: the program's report, or what the user is told.
 struct DosRun {
   std::optional<DosReport> report;
   std::optional<std::string> problem;
+  // DOSBox was ended before the program ended (Ctrl-], or graphics with
+  // no window to show them): spawnl's value for a program broken off.
+  bool broken_off = false;
 };
+
+// DOS's kind of ending for a program broken off (as by Ctrl-C).
+constexpr int broken_off_result = 1 << 8;
+
+// The live link's listener, with its token; nullptr where none can be had
+// (no random bits, no socket): the run goes on without the link.
+std::unique_ptr<LinkListener> open_link() {
+  std::optional<std::string> token = make_link_token();
+  if (!token) return nullptr;
+  auto listener = std::make_unique<LinkListener>(*token);
+  if (!listener->ready()) return nullptr;
+  return listener;
+}
 
 std::string cannot_run(std::string_view program, const std::string& where, int error) {
   return "Cannot run " + std::string(program) + " in DOSBox: " + shown_path(where) + ": " + std::strerror(error);
 }
 
+// How DOSBox runs the program: in a window of its own or without one, and
+// with the live link or not.
+struct RunWay {
+  bool windowless = false;
+  LinkListener* link = nullptr;
+  ProgramScreen start_screen;
+};
+
 // DOSBox gets no input from the terminal and writes nothing to it: the
-// menu's screen and the terminal's modes stay as they are, and its banner
-// and messages go to the log. It stands in the run's directory, so that
-// whatever it leaves in its working directory goes with the run. False,
-// with errno, when it could not be started.
-bool run_dosbox(const std::string& dosbox, const DosboxSession& session, const DosboxSettings& settings) {
+// menu keeps the terminal's modes and its screen, which shows the
+// program's through the live link, and DOSBox's banner and messages go to
+// the log. It stands in the run's directory, so that whatever it leaves in
+// its working directory goes with the run. Without a window, SDL draws
+// nothing and plays nothing. nullopt, with errno, when it could not be
+// started.
+std::optional<LiveEnd> run_dosbox(const std::string& dosbox, const DosboxSession& session,
+                                  const DosboxSettings& settings, const RunWay& way) {
   int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nothing < 0) return false;
+  if (nothing < 0) return std::nullopt;
   int log = ::open(session.log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ChildSetup setup;
   setup.standard_input = nothing;
   setup.standard_output = log >= 0 ? log : nothing;
   setup.standard_error = setup.standard_output;
   setup.working_directory = session.root();
+  if (way.windowless) setup.environment = windowless_environment();
   std::vector<std::string> argv{dosbox};
   std::vector<std::string> arguments = session.dosbox_arguments(settings);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
   int error = errno;
-  if (process) process->wait();
+  std::optional<LiveEnd> end;
+  if (process) end = run_live(*process, way.link, way.start_screen, way.windowless);
   if (log >= 0) ::close(log);
   ::close(nothing);
   errno = error;
-  return process != nullptr;
+  return end;
 }
 
 // The run, with everything it made for itself gone when this returns but
@@ -108,23 +135,48 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   if (const PlaceProblem* problem = std::get_if<PlaceProblem>(&drive_c)) {
     return {std::nullopt, cannot_run(program, problem->path, problem->error)};
   }
+  RunWay way;
+  way.windowless = !dosbox_gets_window();
+  std::unique_ptr<LinkListener> link = open_link();
+  // Without a window and without the link the program would have no
+  // screen and no keyboard at all.
+  if (way.windowless && !link) return {std::nullopt, std::string(program) + " needs a graphical display for DOSBox"};
+  way.link = link.get();
+  way.start_screen = program_screen_of(platform().screen);
+  std::optional<RequestLink> request_link;
+  if (link) request_link = RequestLink{link->token(), link->port(), way.start_screen};
   PlaceProblem problem;
   std::unique_ptr<DosboxSession> session =
-      open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem);
+      open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem,
+                   request_link ? &*request_link : nullptr);
   if (!session) return {std::nullopt, cannot_run(program, problem.path, problem.error)};
   present_screen();
-  bool ran = run_dosbox(dosbox, *session, settings_for(*game_directory));
+  std::optional<LiveEnd> end = run_dosbox(dosbox, *session, settings_for(*game_directory), way);
   int error = errno;
   // As after any program: whatever DOSBox, or a wrapper of it, did to the
   // terminal is undone, and what was typed into it meanwhile dropped.
   if (Display* display = platform().display) display->take_back();
-  if (!ran) return {std::nullopt, cannot_run(program, dosbox, error)};
+  if (!end) return {std::nullopt, cannot_run(program, dosbox, error)};
   std::optional<std::string> log = keep_log(session->log_path());
   DosRun run{session->report(0), std::nullopt};
-  // Ended by the menu for a signal, it ends the menu too: nothing to say.
-  if (!run.report && ending_signal() == 0) {
-    run.problem = "DOSBox ended before " + std::string(program) + " did";
-    if (log) *run.problem += ": see " + shown_path(*log);
+  switch (*end) {
+    case LiveEnd::by_itself:
+      // Ended for a signal meanwhile, it ends the menu too: nothing to say.
+      if (!run.report && ending_signal() == 0) {
+        run.problem = "DOSBox ended before " + std::string(program) + " did";
+        if (log) *run.problem += ": see " + shown_path(*log);
+      }
+      break;
+    case LiveEnd::needs_window:
+      run.problem = needs_window_message(program);
+      run.broken_off = true;
+      break;
+    case LiveEnd::by_user:
+      run.broken_off = true;
+      break;
+    case LiveEnd::by_signal:
+      // It ends the menu too: nothing to say.
+      break;
   }
   return run;
 }
@@ -190,8 +242,6 @@ std::optional<std::string> find_dosbox() {
   return std::nullopt;
 }
 
-bool has_graphical_display() { return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"); }
-
 void show_start_problem(std::string_view text) {
   Screen& screen = platform().screen;
   const Screen before = screen;
@@ -212,15 +262,11 @@ int run_dos_program(std::string_view program, std::string_view tail) {
     show_start_problem(std::string(program) + " is a DOS program: install DOSBox to start it");
     return -1;
   }
-  if (!has_graphical_display()) {
-    show_start_problem(std::string(program) + " needs a graphical display for DOSBox");
-    return -1;
-  }
   DosRun run = run_in_dosbox(*dosbox, program, tail);
   end_if_signalled();
   if (run.problem) show_start_problem(*run.problem);
   if (run.report && run.report->screen) show_program_screen(platform().screen, *run.report->screen);
-  return spawn_result(run.report);
+  return run.broken_off ? broken_off_result : spawn_result(run.report);
 }
 
 }  // namespace zk::dos_detail

@@ -30,15 +30,22 @@ std::string dos_command_tail(std::initializer_list<std::string_view> args);
 // Starts `program` of the current directory (the name spawnl was given)
 // through DOSBox with `tail` byte for byte, waits for its end and returns
 // spawnl's value: DOS's kind of ending in the high byte and the exit code
-// in the low byte, or -1 when DOSBox or the program could not run. When
-// DOSBox is missing, there is no display for its window, no run can be
-// made (no room for drive C: or the run's directory) or DOSBox ended
-// before the program did, a message says so on row 25 for 3 seconds. A
-// text screen the program left goes into the screen model. The menu keeps the terminal meanwhile (the signal owner's
-// menu_beside_program) and waits for DOSBox through the platform's wait
-// (DosboxProcess): a stop stops DOSBox with the menu; a signal that ends
-// the menu ends DOSBox's group (SIGTERM, SIGKILL after 3 seconds), and the
-// menu ends once everything is cleaned up.
+// in the low byte (kind 1, a break, when DOSBox was ended before the
+// program ended), or -1 when DOSBox or the program could not run.
+//
+// The program lives in the terminal (live_program.h): its text screen is
+// drawn there as it changes, the keys typed there go to it, and Ctrl-]
+// ends it. DOSBox's window opens beside it where there is a graphical
+// display; where there is none, or ZKMENU_DOSBOX_WINDOW=no, DOSBox runs
+// without one, and a program that switches to graphics is ended. When
+// DOSBox is missing, the program needs a display it does not have, no run
+// can be made (no room for drive C: or the run's directory) or DOSBox
+// ended before the program did, a message says so on row 25 for 3
+// seconds. A text screen the program left goes into the screen model.
+// The menu keeps the terminal meanwhile (the signal owner's
+// menu_beside_program): a stop stops DOSBox with the menu; a signal that
+// ends the menu ends DOSBox's group (SIGTERM, SIGKILL after 3 seconds),
+// and the menu ends once everything is cleaned up.
 int run_dos_program(std::string_view program, std::string_view tail);
 
 // ---- Pieces of the run, for its tests ------------------------------------
@@ -63,9 +70,6 @@ std::optional<std::string> user_settings_file();
 // there is one, and the game directory's dosbox.conf (in any case) when
 // there is one.
 DosboxSettings settings_for(const std::string& game_directory);
-
-// DOSBox's window needs X11 or Wayland.
-bool has_graphical_display();
 
 // `text` in Light Red at column 1 of row 25 for 3 seconds; then the screen,
 // cursor and colours are as they were. Row 25 is free on every screen a

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "dos/dos_detail.h"
+#include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
 namespace zk::dos_detail {
@@ -137,11 +138,15 @@ void remove_abandoned_runs(const std::string& temporary_base) {
 
 std::unique_ptr<DosboxSession> open_session(const std::vector<std::string>& bases, const std::string& drive_c,
                                             std::string_view dos_path, std::string_view tail,
-                                            PlaceProblem& problem) {
+                                            PlaceProblem& problem, const RequestLink* link) {
   for (const std::string& base : bases) {
     remove_abandoned_runs(base);
     auto session = std::make_unique<DosboxSession>(base, drive_c);
-    if (session->ready() && session->add_request(dos_path, tail)) return session;
+    bool whole = session->ready() &&
+                 (link == nullptr ? session->add_request(dos_path, tail)
+                                  : session->add_request(dos_path, tail, link->token, link->start_screen) &&
+                                        session->add_link_settings(link->port));
+    if (whole) return session;
     problem = {base, session->error()};
   }
   return nullptr;
@@ -192,13 +197,25 @@ DosboxSession::~DosboxSession() {
   ::close(lock_);
 }
 
-bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail) {
+bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail, std::string_view link_token,
+                                const std::optional<ProgramScreen>& start_screen) {
   if (!ready() || requests_ >= most_requests) return false;
-  if (!write_whole_file(root_ + "/d/" + request_name(requests_), encode_request(dos_path, tail))) {
+  if (!write_whole_file(root_ + "/d/" + request_name(requests_),
+                        encode_request(dos_path, tail, link_token, start_screen))) {
     error_ = errno;
     return false;
   }
   ++requests_;
+  return true;
+}
+
+bool DosboxSession::add_link_settings(int port) {
+  if (!ready()) return false;
+  if (!write_whole_file(root_ + "/link.conf", link_settings(port))) {
+    error_ = errno;
+    return false;
+  }
+  link_settings_ = true;
   return true;
 }
 
@@ -217,6 +234,7 @@ std::vector<std::string> DosboxSession::dosbox_arguments(const DosboxSettings& s
   if (settings.user_settings) arguments.insert(arguments.end(), {"-conf", *settings.user_settings});
   arguments.insert(arguments.end(), {"-conf", root_ + "/zkmenu.conf"});
   if (settings.game_settings) arguments.insert(arguments.end(), {"-conf", *settings.game_settings});
+  if (link_settings_) arguments.insert(arguments.end(), {"-conf", root_ + "/link.conf"});
   // No autoexec of the user's or the game's: it would run before ours.
   // @ECHO OFF, >NUL and CLS keep DOSBox's own lines out of the program's
   // window and out of the screen the start program saves.

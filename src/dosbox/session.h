@@ -11,6 +11,10 @@
 //                       and its reports
 //   <root>/zkmenu.conf  DOSBox settings of ours (none that override the
 //                       user's)
+//   <root>/link.conf    COM1 connected to the live link (link_listener.h),
+//                       read after the user's and the game's settings so
+//                       that it holds: COM1 is the menu's while a program
+//                       runs
 //   <root>/dosbox.log   what DOSBox writes to its standard output and error
 //   <root>/zkmenu.lock  locked by the menu for as long as the run lasts: a
 //                       later menu that finds it unlocked removes the
@@ -26,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dosbox/program_screen.h"
 #include "dosbox/report.h"
 #include "dosbox/user_places.h"
 
@@ -65,9 +70,14 @@ class DosboxSession {
   std::string log_path() const { return root_ + "/dosbox.log"; }
 
   // Adds the next request for the start program, which runs them in turn
-  // (at most 10). False, with error() saying why, when it cannot be
-  // written.
-  bool add_request(std::string_view dos_path, std::string_view tail);
+  // (at most 10), with the live link's token and the screen the program
+  // starts on where there is a link. False, with error() saying why, when
+  // it cannot be written.
+  bool add_request(std::string_view dos_path, std::string_view tail, std::string_view link_token = {},
+                   const std::optional<ProgramScreen>& start_screen = std::nullopt);
+  // COM1 goes to the live link's listener on `port`. False, with error()
+  // saying why, when the settings cannot be written.
+  bool add_link_settings(int port);
   // The report of request `index` (0 first); nullopt when the start program
   // left none, or none whole.
   std::optional<DosReport> report(std::size_t index) const;
@@ -83,6 +93,7 @@ class DosboxSession {
   int error_ = 0;
   int lock_ = -1;
   std::size_t requests_ = 0;
+  bool link_settings_ = false;
 };
 
 // Where a run's directory may be made, in the order to try: TMPDIR where
@@ -90,14 +101,24 @@ class DosboxSession {
 // word and nothing else, short enough for DOSBox's MOUNT), then /tmp.
 std::vector<std::string> temporary_bases();
 
+// What a run's request and settings carry for the live link: the token
+// the start program sends first, the listener's port, and the screen the
+// program starts on.
+struct RequestLink {
+  std::string token;
+  int port = 0;
+  ProgramScreen start_screen;
+};
+
 // A run's directory with drive C: at `drive_c` and the request for
-// `dos_path` with `tail` in it, under the first of `bases` where it can be
-// made whole: a missing, unwritable or full TMPDIR gives way to /tmp. What
-// dead menus left under each base tried goes first. nullptr, with
-// `problem` saying where and why for the last base, when none will do.
+// `dos_path` with `tail` in it (and `link`'s part, where there is a link),
+// under the first of `bases` where it can be made whole: a missing,
+// unwritable or full TMPDIR gives way to /tmp. What dead menus left under
+// each base tried goes first. nullptr, with `problem` saying where and why
+// for the last base, when none will do.
 std::unique_ptr<DosboxSession> open_session(const std::vector<std::string>& bases, const std::string& drive_c,
                                             std::string_view dos_path, std::string_view tail,
-                                            PlaceProblem& problem);
+                                            PlaceProblem& problem, const RequestLink* link = nullptr);
 
 // Removes the run directories under `temporary_base` that a menu which is
 // gone left behind (killed, crashed): ours, whose lock nobody holds. Those

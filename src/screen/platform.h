@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "screen/screen.h"
 
@@ -39,6 +40,16 @@ class KeySource {
   // True for a person at a keyboard, whose lines are edited on the screen;
   // false for redirected input, whose lines are read as they stand.
   virtual bool interactive() const = 0;
+  // While a program runs beside the menu (DOSBox), what is typed is the
+  // program's: waits as Clock::wait_for does until `descriptor` is readable
+  // (true) or `timeout_ms` has passed or a signal that ends the menu came
+  // (false), and returns sooner with the codes typed meanwhile added to
+  // `typed`, as read_key gives them. Redirected input is the menu's: it is
+  // left for the menu, and only the descriptor is waited for.
+  virtual bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed);
+  // The program beside the menu has ended: what was typed for it and not
+  // handed over yet is dropped, so that none of it reaches the menu.
+  virtual void drop_typed() {}
 };
 
 // The platform's waits; tests record them instead of waiting.
@@ -73,6 +84,13 @@ struct Platform {
 };
 
 Platform& platform();
+
+// Keys that are not a person's (redirected input) stay the menu's: the
+// program beside it gets none, and only the descriptor is waited for.
+inline bool KeySource::wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>&) {
+  Clock* clock = platform().clock;
+  return clock != nullptr && clock->wait_for(descriptor, timeout_ms);
+}
 
 // Draw the model now; done before every wait, so the user always sees the
 // screen as the program left it.

@@ -26,9 +26,23 @@ std::optional<int> first_number(const std::string& parameters) {
   return number;
 }
 
-std::optional<PcKey> scan_key(std::optional<int> scan_code) {
+std::optional<PcKey> scan_key(std::optional<int> scan_code, unsigned modifiers = 0) {
   if (!scan_code) return std::nullopt;
-  return PcKey{*scan_code, true};
+  return PcKey{modified_scan_code(*scan_code, modifiers), true};
+}
+
+// The modifiers of a key's sequence: xterm's number after the key's own
+// ("1;5A", "15;2~"), or the only one in SS3 ("O2Q", older xterm); rxvt's
+// final bytes ("^" Ctrl, "$" Shift, "@" both).
+unsigned modifiers_of(const std::string& parameters, std::uint8_t final_byte, bool ss3) {
+  if (final_byte == '^') return modifier::ctrl;
+  if (final_byte == '$') return modifier::shift;
+  if (final_byte == '@') return modifier::ctrl | modifier::shift;
+  std::size_t separator = parameters.find(';');
+  if (!ss3 && separator == std::string::npos) return 0;
+  std::optional<int> value = first_number(ss3 ? parameters : parameters.substr(separator + 1));
+  if (!value || *value < 2 || *value > 16) return 0;
+  return static_cast<unsigned>(*value - 1);
 }
 
 }  // namespace
@@ -98,10 +112,12 @@ EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   if (!parameters_.empty() && parameters_[0] >= '<' && parameters_[0] <= '?') return done_with(std::nullopt);
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     std::optional<int> number = first_number(parameters_);
-    return done_with(scan_key(number ? numbered_key_scan_code(*number) : std::nullopt));
+    return done_with(scan_key(number ? numbered_key_scan_code(*number) : std::nullopt,
+                              modifiers_of(parameters_, final_byte, false)));
   }
   if (final_byte == 'Z') return done_with(PcKey{scan::shift_tab, true});
-  return done_with(scan_key(lettered_key_scan_code(final_byte)));
+  // rxvt's cursor keys with Shift (CSI a to d) give what they give without.
+  return done_with(scan_key(lettered_key_scan_code(final_byte), modifiers_of(parameters_, final_byte, false)));
 }
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
@@ -122,7 +138,11 @@ EscapeSequence::Step EscapeSequence::ss3_byte(std::uint8_t byte) {
 }
 
 EscapeSequence::Step EscapeSequence::finish_ss3(std::uint8_t final_byte) {
-  if (std::optional<int> scan_code = lettered_key_scan_code(final_byte)) return done_with(PcKey{*scan_code, true});
+  if (std::optional<int> scan_code = lettered_key_scan_code(final_byte)) {
+    // rxvt's cursor keys with Ctrl are SS3 a to d.
+    bool rxvt_ctrl = final_byte >= 'a' && final_byte <= 'd';
+    return done_with(scan_key(scan_code, rxvt_ctrl ? modifier::ctrl : modifiers_of(parameters_, final_byte, true)));
+  }
   if (std::optional<int> character = keypad_character(final_byte)) return done_with(PcKey{*character, false});
   return done_with(std::nullopt);
 }

@@ -2,12 +2,19 @@
 // every wait; the waits keep it drawn through a resize.
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
+
+#include "dos/signals.h"
 
 #include "screen/byte_charset.h"
 #include "terminal/key_decoder.h"
@@ -30,6 +37,17 @@ std::int64_t now_ms() {
 Instant instant_of(std::int64_t ms) { return Instant(std::chrono::milliseconds(ms)); }
 
 bool read_was_interrupted() { return errno == EINTR || errno == EAGAIN; }
+
+bool readable_now(int descriptor) {
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+std::optional<Instant> earlier(std::optional<Instant> a, std::optional<Instant> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
 
 // The terminal's bytes, decoded as they come: keys, and the answers to
 // questions asked of the terminal. Whatever was typed ahead stays queued
@@ -63,6 +81,35 @@ class TtyReader {
     return true;
   }
 
+  // What woke a wait beside a program that runs beside the menu.
+  enum class Woken { typed, descriptor, time };
+
+  // Waits until the terminal or `descriptor` is readable, until `deadline`,
+  // or until a signal that ends the menu came (time); what the terminal
+  // sent is read and decoded.
+  Woken wait_beside(int descriptor, std::optional<Instant> deadline) {
+    if (hung_up_) return wait_for_descriptor(descriptor, deadline, display_) ? Woken::descriptor : Woken::time;
+    if (beside_ < 0 && !watch_beside()) return Woken::time;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = descriptor;
+    ::epoll_ctl(beside_, EPOLL_CTL_ADD, descriptor, &event);
+    bool woken = wait_for_descriptor(beside_, deadline, display_);
+    ::epoll_ctl(beside_, EPOLL_CTL_DEL, descriptor, nullptr);
+    if (!woken) return Woken::time;
+    if (readable_now(tty_)) {
+      read_beside();
+      return Woken::typed;
+    }
+    return Woken::descriptor;
+  }
+
+  ~TtyReader() {
+    if (beside_ >= 0) ::close(beside_);
+  }
+  TtyReader(const TtyReader&) = delete;
+  TtyReader& operator=(const TtyReader&) = delete;
+
   std::optional<CursorPosition> ask_cursor_position(const std::string& question) {
     if (question.empty() || hung_up_) return std::nullopt;
     ssize_t written = ::write(tty_, question.data(), question.size());
@@ -78,10 +125,37 @@ class TtyReader {
   }
 
  private:
+  // The terminal, and in turn each descriptor waited for beside it.
+  bool watch_beside() {
+    beside_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = tty_;
+    if (beside_ >= 0 && ::epoll_ctl(beside_, EPOLL_CTL_ADD, tty_, &event) == 0) return true;
+    if (beside_ >= 0) ::close(beside_);
+    beside_ = -1;
+    return false;
+  }
+
+  void read_beside() {
+    unsigned char bytes[256];
+    ssize_t count = ::read(tty_, bytes, sizeof bytes);
+    if (count > 0) {
+      std::int64_t now = now_ms();
+      for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
+    } else if (count == 0 || !read_was_interrupted()) {
+      // The terminal has gone while a program runs beside the menu: the
+      // hang-up ends the run as the signal does, the program first.
+      hung_up_ = true;
+      ::raise(SIGHUP);
+    }
+  }
+
   int tty_;
   TerminalDisplay& display_;
   KeyDecoder decoder_;
   bool hung_up_ = false;
+  int beside_ = -1;  // epoll set of the terminal, for the waits beside a program
 };
 
 class TerminalKeys final : public TerminalKeySource {
@@ -100,6 +174,35 @@ class TerminalKeys final : public TerminalKeySource {
   }
 
   bool interactive() const override { return true; }
+
+  bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) override {
+    std::optional<Instant> deadline;
+    if (timeout_ms) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*timeout_ms);
+    KeyDecoder& decoder = reader_.decoder();
+    for (;;) {
+      while (std::optional<int> code = decoder.next_code()) typed.push_back(*code);
+      if (!typed.empty()) return readable_now(descriptor);
+      std::optional<Instant> settle;
+      if (std::optional<std::int64_t> ms = decoder.deadline()) settle = instant_of(*ms);
+      switch (reader_.wait_beside(descriptor, earlier(deadline, settle))) {
+        case TtyReader::Woken::descriptor: return true;
+        case TtyReader::Woken::typed: break;
+        case TtyReader::Woken::time:
+          if (ending_signal() != 0) return false;
+          decoder.poll(now_ms());
+          if (deadline && std::chrono::steady_clock::now() >= *deadline && !decoder.has_code()) return false;
+          break;
+      }
+    }
+  }
+
+  void drop_typed() override {
+    KeyDecoder& decoder = reader_.decoder();
+    // An Esc or a sequence still waiting for the rest of its bytes goes too.
+    decoder.poll(std::numeric_limits<std::int64_t>::max());
+    while (decoder.next_code()) {
+    }
+  }
 
   std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
     return reader_.ask_cursor_position(question);

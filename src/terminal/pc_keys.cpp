@@ -43,6 +43,25 @@ std::optional<int> alt_punctuation_scan_code(std::uint8_t byte) {
   }
 }
 
+// F1 to F10 with Shift, Ctrl and Alt are 84, 94 and 104 onwards; F11 and
+// F12 with them 135/136, 137/138 and 139/140.
+constexpr int shift_f1 = 84;
+constexpr int ctrl_f1 = 94;
+constexpr int alt_f1 = 104;
+
+// The cursor and editing keys with Ctrl and with Alt.
+struct ModifiedKey {
+  int plain;
+  int ctrl;
+  int alt;
+};
+constexpr std::array<ModifiedKey, 10> modified_cursor_keys = {{
+    {scan::home, 119, 151}, {scan::up, 141, 152},       {scan::page_up, 132, 153},
+    {scan::left, 115, 155}, {scan::right, 116, 157},    {scan::end, 117, 159},
+    {scan::down, 145, 160}, {scan::page_down, 118, 161}, {scan::insert, 146, 162},
+    {scan::del, 147, 163},
+}};
+
 bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -53,6 +72,31 @@ std::optional<int> alt_scan_code(std::uint8_t byte) {
   if (byte == '0') return scan::alt_0;
   if (is_digit(byte)) return scan::alt_1 + (byte - '1');
   return alt_punctuation_scan_code(byte);
+}
+
+int modified_scan_code(int scan_code, unsigned modifiers) {
+  bool alt = (modifiers & (modifier::alt | modifier::meta)) != 0;
+  bool ctrl = (modifiers & modifier::ctrl) != 0;
+  bool shift = (modifiers & modifier::shift) != 0;
+  if (scan_code >= scan::f1 && scan_code < scan::f1 + 10) {
+    int index = scan_code - scan::f1;
+    if (alt) return alt_f1 + index;
+    if (ctrl) return ctrl_f1 + index;
+    if (shift) return shift_f1 + index;
+    return scan_code;
+  }
+  if (scan_code == scan::f11 || scan_code == scan::f12) {
+    if (alt) return scan_code + 6;
+    if (ctrl) return scan_code + 4;
+    if (shift) return scan_code + 2;
+    return scan_code;
+  }
+  for (const ModifiedKey& key : modified_cursor_keys) {
+    if (key.plain != scan_code) continue;
+    if (alt) return key.alt;
+    if (ctrl) return key.ctrl;
+  }
+  return scan_code;
 }
 
 // 1/4 are the VT220's Home/End, 7/8 rxvt's.

@@ -35,6 +35,22 @@ inline constexpr int alt_0 = 129;
 inline constexpr int ctrl_2 = 3;
 }  // namespace scan
 
+// The modifiers a terminal reports with a key: xterm's parameter, less
+// one, holds them as these bits.
+namespace modifier {
+inline constexpr unsigned shift = 1;
+inline constexpr unsigned alt = 2;
+inline constexpr unsigned ctrl = 4;
+inline constexpr unsigned meta = 8;  // counts as Alt
+}  // namespace modifier
+
+// The scan code a PC keyboard gives for the key of `scan_code` with these
+// modifiers: F1 to F12 with Shift, Ctrl and Alt have codes of their own,
+// and so have the cursor and editing keys with Ctrl and with Alt (with
+// Shift they give their own code). The BIOS looks at Alt first, then Ctrl,
+// then Shift.
+int modified_scan_code(int scan_code, unsigned modifiers);
+
 // Alt with the key that types `byte` (what a terminal sends as Esc and
 // the byte); nullopt where the PC gives no code for it.
 std::optional<int> alt_scan_code(std::uint8_t byte);

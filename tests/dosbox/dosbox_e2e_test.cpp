@@ -8,6 +8,8 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,6 +58,35 @@ class DosProgramsE2E : public ::testing::Test {
     return options;
   }
 
+  // Where there is no graphical display at all: zkmenu itself must keep
+  // SDL from looking for one.
+  Options no_display() const {
+    Options options = headless();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"}) {
+      options.env[name] = std::nullopt;
+    }
+    return options;
+  }
+
+  // Choice 4 with `path` typed at the statistics question.
+  static void start_generator(Terminal& term, const std::string& path) {
+    term.send("4");
+    ASSERT_TRUE(term.wait_for_cursor(4, 3));
+    term.send(path + "\r");
+  }
+
+  // The variable as the running DOSBox has it in its environment.
+  std::optional<std::string> dosbox_variable(const std::string& name) const {
+    std::vector<pid_t> running = dosbox.dosbox_processes();
+    if (running.size() != 1) return std::nullopt;
+    std::ifstream in(fs::path("/proc") / std::to_string(running.front()) / "environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(in, entry, '\0')) {
+      if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
+  }
+
   Terminal start(Options options) {
     Terminal term = start_zkmenu(game, std::move(options));
     EXPECT_TRUE(wait_for_menu(term));
@@ -68,6 +99,16 @@ class DosProgramsE2E : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text(30, 1, "Select a tile set"));
     ASSERT_TRUE(term.wait_for_cursor(33, 2));
     term.send(name + "\r");
+  }
+
+  // Choice 3, with TAIL.EXE as the editor: until its run has been logged.
+  // The menu stands on the screen while the editor runs, and what is typed
+  // meanwhile is the editor's: the menu's next key must wait for the run.
+  void run_editor(Terminal& term) const {
+    std::size_t runs = logged_tails(game).size();
+    term.send("3");
+    ASSERT_TRUE(term.wait_for([&] { return logged_tails(game).size() > runs; }, "the editor's run",
+                              dosbox_timeout));
   }
 
   static void leave(Terminal& term) {
@@ -107,7 +148,7 @@ TEST_F(DosboxE2E, GameAndEditorGetTheirCommandLines) {
   game.write("zkmenu.cfg", fewest_options);
   start_game(term, "Swamp");
   ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
-  term.send("3");
+  run_editor(term);
   leave(term);
 
   EXPECT_EQ(logged_tails(game),
@@ -164,24 +205,178 @@ TEST_F(DosProgramsE2E, SaysWhenDosboxIsMissing) {
   EXPECT_FALSE(game.exists("TAILS.LOG"));
 }
 
-TEST_F(DosProgramsE2E, SaysWhenThereIsNoDisplay) {
-  install("TAIL.EXE", "vindrel.exe");
+// ---- The program live in the terminal ---------------------------------------
+
+// A typed key, and how PROMPT.EXE echoes what int 16h gave it: scan code
+// and character in hexadecimal.
+struct TypedKey {
+  const char* name;
+  std::function<void(Terminal&)> type;
+  const char* echo;
+};
+
+void typed(Terminal& term, const std::string& bytes) { term.send(bytes); }
+
+const std::vector<TypedKey>& typed_keys() {
+  static const std::vector<TypedKey> keys = {
+      {"a", [](Terminal& t) { typed(t, "a"); }, "1E:61"},
+      {"Q", [](Terminal& t) { typed(t, "Q"); }, "10:51"},
+      {"7", [](Terminal& t) { typed(t, "7"); }, "08:37"},
+      {"?", [](Terminal& t) { typed(t, "?"); }, "35:3F"},
+      {"Enter", [](Terminal& t) { t.send_key(Key::enter); }, "1C:0D"},
+      {"Backspace", [](Terminal& t) { t.send_key(Key::backspace); }, "0E:08"},
+      {"Tab", [](Terminal& t) { t.send_key(Key::tab); }, "0F:09"},
+      {"Ctrl-C", [](Terminal& t) { typed(t, "\x03"); }, "2E:03"},
+      {"F1", [](Terminal& t) { t.send_key(Key::f1); }, "3B:00"},
+      {"Shift+F5", [](Terminal& t) { t.send_key(Key::f5, shift); }, "58:00"},
+      {"Ctrl+Left", [](Terminal& t) { t.send_key(Key::left, ctrl); }, "73:00"},
+      {"Up", [](Terminal& t) { t.send_key(Key::up); }, "48:00"},
+      {"Alt+X", [](Terminal& t) { t.send_alt('x'); }, "2D:00"},
+  };
+  return keys;
+}
+
+// The text of rows 1 and 2 as one line: PROMPT.EXE's echoes wrap.
+std::string top_rows(const Terminal& term) { return term.row_text(1) + term.row_text(2); }
+
+// Without a display DOSBox runs with no window: the program's prompt is in
+// the terminal while it waits, and each key typed there reaches it with
+// the character and scan code a PC keyboard gives. Nothing typed is left
+// for the menu afterwards.
+TEST_F(DosboxE2E, AProgramLivesInTheTerminalWithoutADisplay) {
+  install("PROMPT.EXE", "kalvimo.exe");
   game.write("zkmenu.cfg", fewest_options);
-  Options options = headless();
-  options.env["ZKMENU_DOSBOX"] = "/bin/true";  // a DOSBox that is never started
-  options.env["DISPLAY"] = std::nullopt;
-  options.env["WAYLAND_DISPLAY"] = std::nullopt;
-  Terminal term = start(options);
+  Terminal term = start(no_display());
+
+  start_generator(term, "stats");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+  EXPECT_EQ(dosbox.dosbox_processes().size(), 1u);  // still waiting for its keys
+  EXPECT_EQ(dosbox_variable("SDL_VIDEODRIVER"), "dummy");
+  EXPECT_EQ(dosbox_variable("SDL_AUDIODRIVER"), "dummy");
+  std::string echoes = "Keys (Esc ends):";
+  std::string logged;
+  for (const TypedKey& key : typed_keys()) {
+    key.type(term);
+    echoes += std::string(" ") + key.echo;
+    ASSERT_TRUE(term.wait_for([&] { return top_rows(term).rfind(echoes, 0) == 0; },
+                              std::string("the echo of ") + key.name))
+        << top_rows(term);
+  }
+  term.send_key(Key::escape);  // PROMPT.EXE ends with Esc
+  echoes += " 01:1B";
+  ASSERT_TRUE(term.wait_for(
+      [&] { return top_rows(term).rfind(echoes + "Press any key to continue...", 0) == 0; },
+      "the end of the run", dosbox_timeout));
+  std::string log;
+  for (const TypedKey& key : typed_keys()) {
+    log += static_cast<char>(std::stoi(std::string(key.echo).substr(0, 2), nullptr, 16));
+    log += static_cast<char>(std::stoi(std::string(key.echo).substr(3, 2), nullptr, 16));
+  }
+  EXPECT_EQ(game.read("KEYS.LOG"), log + "\x01\x1b");
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+}
+
+// The statistics generator's 60-line report: the terminal shows its last
+// 25 rows, and "Press any key to continue..." follows below them.
+TEST_F(DosboxE2E, ALongReportEndsWithItsLastRowsOnTheScreen) {
+  install("REPORT60.EXE", "kalvimo.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(no_display());
+
+  start_generator(term, "C:\\ZANDORIK\\ZANSTATS");
+  ASSERT_TRUE(term.wait_for_text(1, 25, "Press any key to continue...", dosbox_timeout));
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(term.row_text(row), "Report line " + std::to_string(36 + row) + " of 60" + std::string(60, ' '))
+        << "row " << row;
+  }
+  EXPECT_TRUE(term.wait_for_cursor(29, 25));
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+}
+
+// Ctrl-] is the user's way out of a program that never ends: DOSBox is
+// ended and the menu goes on. What was typed before it is not the menu's.
+TEST_F(DosboxE2E, CtrlBracketEndsAProgramThatHangs) {
+  install("HANG.EXE", "vindrel.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(no_display());
 
   term.send("3");
-  const std::string message = "vindrel.exe needs a graphical display for DOSBox";
-  ASSERT_TRUE(term.wait_for_text(1, 25, message));
-  EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
-  EXPECT_EQ(term.text_at(20, 17, 15), "X - Exit to DOS");  // over the menu
-  ASSERT_TRUE(term.wait_for_text_gone(1, 25, message));
+  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the editor running inside DOSBox",
+                            dosbox_timeout));
+  term.send("zz");
+  term.send("\x1d");
+  ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
+  EXPECT_TRUE(dosbox.dosbox_processes().empty());
+  EXPECT_TRUE(term.wait_for_quiet(300ms));
+  EXPECT_EQ(term.text_at(23, 21, 14), std::string(14, ' '));  // no "Invalid Choice" for the z's
   leave(term);
-  EXPECT_EQ(term.text_at(1, 25, 20), std::string(20, ' '));
-  EXPECT_FALSE(game.exists("TAILS.LOG"));
+  expect_nothing_left();
+}
+
+// Without a display a program that switches to graphics cannot be shown:
+// the user is told, and it is ended.
+TEST_F(DosboxE2E, AGraphicsProgramWithoutADisplayIsEndedWithAMessage) {
+  install("GRAPHIC.EXE", "zandorik.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  Terminal term = start(no_display());
+
+  start_game(term, "forest");
+  const std::string message = "zandorik.exe uses graphics: it needs a graphical display for DOSBox";
+  ASSERT_TRUE(term.wait_for_text(1, 25, message, dosbox_timeout));
+  EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
+  ASSERT_TRUE(term.wait_for_text_gone(1, 25, message));
+  EXPECT_TRUE(dosbox.dosbox_processes().empty());
+  leave(term);
+  expect_nothing_left();
+}
+
+// A stranger on this machine that connects to the link first: one that
+// sends a wrong token is closed at once, one that sends nothing is left
+// waiting, and neither keeps DOSBox's own connection from being taken.
+// The stand-in for DOSBox does both, then starts DOSBox.
+TEST_F(DosboxE2E, AConnectionWithoutTheTokenIsRefusedAndTheRunGoesOn) {
+  install("PROMPT.EXE", "kalvimo.exe");
+  game.write("zkmenu.cfg", fewest_options);
+  game.write_executable("dosbox-with-strangers", R"(#!/bin/bash
+port=
+for ((i = 1; i < $#; i++)); do
+  if [ "${!i}" = -conf ]; then
+    next=$((i + 1))
+    found=$(grep -ho 'serial1=nullmodem server:127.0.0.1 port:[0-9]*' "${!next}" | tail -n 1)
+    [ -n "$found" ] && port=${found##*:}
+  fi
+done
+exec 4<>"/dev/tcp/127.0.0.1/$port"  # says nothing, and stays open
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf '%032d' 0 >&3
+read -r -t 5 -N 1 -u 3 answer
+case $? in
+  1) echo closed >"$STRANGER_LOG" ;;
+  *) echo "kept open" >"$STRANGER_LOG" ;;
+esac
+exec 3>&-
+exec dosbox "$@"
+)");
+  Options options = no_display();
+  options.env["ZKMENU_DOSBOX"] = (game / "dosbox-with-strangers").string();
+  options.env["STRANGER_LOG"] = (game / "STRANGER").string();
+  Terminal term = start(options);
+
+  start_generator(term, "stats");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+  EXPECT_EQ(game.read("STRANGER"), "closed\n");
+  term.send("a");
+  EXPECT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61"));
+  term.send_key(Key::escape);
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61 01:1BPress any key to continue...",
+                                 dosbox_timeout));
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
 }
 
 // While DOSBox runs, the terminal stays as the menu had it: its modes and
@@ -351,7 +546,7 @@ TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
   EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
 
   Terminal term = start(headless());
-  term.send("3");
+  run_editor(term);
   leave(term);
   EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
   expect_nothing_left();
@@ -369,7 +564,7 @@ TEST_F(DosboxE2E, ATmpdirDosboxCannotUseGivesWayToTmp) {
   Options options = headless();
   options.env["TMPDIR"] = long_tmpdir.string();
   Terminal term = start(options);
-  term.send("3");
+  run_editor(term);
   leave(term);
   EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
   EXPECT_TRUE(fs::is_empty(long_tmpdir));

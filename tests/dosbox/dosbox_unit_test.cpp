@@ -842,20 +842,6 @@ TEST(DosboxSettingsFiles, AreTheUsersWhereThereIsOneAndTheGameDirectorys) {
   EXPECT_FALSE(settings_for(game.path().string()).user_settings);
 }
 
-TEST(Display, IsX11OrWayland) {
-  ScopedEnvironment environment;
-  environment.unset("DISPLAY");
-  environment.unset("WAYLAND_DISPLAY");
-  EXPECT_FALSE(has_graphical_display());
-  environment.set("DISPLAY", "");
-  EXPECT_FALSE(has_graphical_display());
-  environment.set("WAYLAND_DISPLAY", "wayland-0");
-  EXPECT_TRUE(has_graphical_display());
-  environment.unset("WAYLAND_DISPLAY");
-  environment.set("DISPLAY", ":0");
-  EXPECT_TRUE(has_graphical_display());
-}
-
 // ---- When DOSBox cannot run: the messages ------------------------------------------
 
 // A DOS program in the current directory as it comes from a PC: no
@@ -907,15 +893,6 @@ TEST_F(DosProgramWithoutDosbox, SaysToInstallDosbox) {
   Screen before = fake.screen();
   EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe", "-e -f  -u"}), -1);
   expect_message("zandorik.exe is a DOS program: install DOSBox to start it", before);
-  EXPECT_EQ(fake.display.hand_overs, 0);
-}
-
-TEST_F(DosProgramWithoutDosbox, SaysItNeedsADisplay) {
-  environment.set("PATH", tools.path().string());
-  environment.unset("DISPLAY");
-  Screen before = fake.screen();
-  EXPECT_EQ(spawnl(P_WAIT, "kalvimo.exe", {"kalvimo.exe"}), -1);
-  expect_message("kalvimo.exe needs a graphical display for DOSBox", before);
   EXPECT_EQ(fake.display.hand_overs, 0);
 }
 
@@ -994,6 +971,45 @@ TEST_F(DosboxStandIn, AnEndingSignalReachesDosboxAsSigterm) {
   EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
   EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
+
+// Where DOSBox has no window (no display, or the user said no), SDL is
+// told to draw nothing and play nothing; otherwise it is left alone. In
+// either case COM1 goes to the live link, in the settings read last.
+struct WindowCase {
+  const char* name;
+  std::optional<std::string> display;
+  std::optional<std::string> window_setting;
+  std::string sdl_drivers;
+  friend void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DosboxStandInWindow : public DosboxStandIn, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(DosboxStandInWindow, DosboxGetsTheDummyDriversOnlyWithoutAWindow) {
+  const WindowCase& c = GetParam();
+  c.display ? environment.set("DISPLAY", *c.display) : environment.unset("DISPLAY");
+  c.window_setting ? environment.set("ZKMENU_DOSBOX_WINDOW", *c.window_setting)
+                   : environment.unset("ZKMENU_DOSBOX_WINDOW");
+  environment.unset("WAYLAND_DISPLAY");
+  environment.unset("SDL_VIDEODRIVER");
+  environment.unset("SDL_AUDIODRIVER");
+  const std::string got = (tools.path() / "got").string();
+  stand_in("printf '%s %s' \"$SDL_VIDEODRIVER\" \"$SDL_AUDIODRIVER\" > " + got + "\n"
+           "prev=; last=\n"
+           "for arg; do [ \"$prev\" = -conf ] && last=$arg; prev=$arg; done\n"
+           "grep -c '^serial1=nullmodem server:127.0.0.1 port:[0-9]* transparent:1$' \"$last\" > " + got + ".link\n"
+           "exit 0\n");
+  spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+  EXPECT_EQ(tools.read("got"), c.sdl_drivers);
+  EXPECT_EQ(tools.read("got.link"), "1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, DosboxStandInWindow,
+    ::testing::Values(WindowCase{"Display", ":0", std::nullopt, " "},
+                      WindowCase{"NoDisplay", std::nullopt, std::nullopt, "dummy dummy"},
+                      WindowCase{"WindowRefused", ":0", "no", "dummy dummy"}),
+    zk::testing::by_name<WindowCase>);
 
 // DOSBox has a window of its own; the terminal stays the menu's, so a stop
 // is the menu's to act on (it gives the terminal back first), not one that

@@ -34,6 +34,18 @@ void ScriptedKeys::press_special(int scan_code) {
   codes_.push_back(scan_code);
 }
 
+void ScriptedKeys::type_beside(std::vector<int> codes) {
+  beside_codes_.insert(beside_codes_.end(), codes.begin(), codes.end());
+}
+
+bool ScriptedKeys::wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
+  if (beside_codes_.empty()) return KeySource::wait_beside(descriptor, timeout_ms, typed);
+  typed.insert(typed.end(), beside_codes_.begin(), beside_codes_.end());
+  beside_codes_.clear();
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0;
+}
+
 // As the terminal's wait keeps to it: a signal that ends the menu, as the
 // signal owner records it, ends the wait.
 bool RecordingClock::wait_for(int descriptor, std::optional<int> timeout_ms) {

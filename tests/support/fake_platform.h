@@ -30,12 +30,17 @@ class ScriptedKeys : public KeySource {
   void type(std::string_view bytes);
   // Queue a key without a character code: 0, then its scan code.
   void press_special(int scan_code);
+  // Queue codes typed while a program runs beside the menu (DOSBox): the
+  // first wait beside it hands them over.
+  void type_beside(std::vector<int> codes);
+  bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) override;
   void set_interactive(bool interactive) { interactive_ = interactive; }
   bool empty() const { return codes_.empty(); }
   std::size_t pending() const { return codes_.size(); }
 
  private:
   std::deque<int> codes_;
+  std::vector<int> beside_codes_;
   bool interactive_ = true;
 };
 

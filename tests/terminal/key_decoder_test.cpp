@@ -94,20 +94,47 @@ TEST(KeyDecoder, FunctionAndCursorKeysComeAsZeroThenTheirScanCode) {
   });
 }
 
-TEST(KeyDecoder, ModifiedKeysComeAsTheirBaseKey) {
+// As the PC's keyboard gives them: F1-F12 with Shift, Ctrl and Alt have
+// codes of their own, and so do the cursor and editing keys with Ctrl and
+// with Alt (with Shift they give their own code). Alt comes before Ctrl,
+// Ctrl before Shift.
+TEST(KeyDecoder, ModifiedKeysComeAsThePcGivesThem) {
   expect_cases({
-      {"\x1b[1;5A", {0, 72}},   // Ctrl+Up
-      {"\x1b[1;2D", {0, 75}},   // Shift+Left
-      {"\x1b[1;3H", {0, 71}},   // Alt+Home
-      {"\x1b[3;5~", {0, 83}},   // Ctrl+Del
-      {"\x1b[6;2~", {0, 81}},   // Shift+PgDn
-      {"\x1b[15;5~", {0, 63}},  // Ctrl+F5
-      {"\x1b[1;2P", {0, 59}},   // Shift+F1
-      {"\x1bO2Q", {0, 60}},     // Shift+F2, older xterm
-      {"\x1b[5^", {0, 73}},     // rxvt Ctrl+PgUp
-      {"\x1b[2$", {0, 82}},     // rxvt Shift+Ins
-      {"\x1b[a", {0, 72}},      // rxvt Shift+Up
-      {"\x1bOd", {0, 75}},      // rxvt Ctrl+Left
+      {"\x1b[1;2P", {0, 84}},    // Shift+F1
+      {"\x1b[1;5P", {0, 94}},    // Ctrl+F1
+      {"\x1b[1;3P", {0, 104}},   // Alt+F1
+      {"\x1b[1;9P", {0, 104}},   // Meta+F1, as Alt
+      {"\x1bO2Q", {0, 85}},      // Shift+F2, older xterm
+      {"\x1b[15;5~", {0, 98}},   // Ctrl+F5
+      {"\x1b[21;2~", {0, 93}},   // Shift+F10
+      {"\x1b[21;3~", {0, 113}},  // Alt+F10
+      {"\x1b[23;2~", {0, 135}},  // Shift+F11
+      {"\x1b[24;5~", {0, 138}},  // Ctrl+F12
+      {"\x1b[24;3~", {0, 140}},  // Alt+F12
+      {"\x1b[24;7~", {0, 140}},  // Ctrl+Alt+F12: Alt wins
+      {"\x1b[1;6P", {0, 94}},    // Ctrl+Shift+F1: Ctrl wins
+      {"\x1b[1;5A", {0, 141}},   // Ctrl+Up
+      {"\x1b[1;5D", {0, 115}},   // Ctrl+Left
+      {"\x1b[1;5C", {0, 116}},   // Ctrl+Right
+      {"\x1b[1;5H", {0, 119}},   // Ctrl+Home
+      {"\x1b[1;5F", {0, 117}},   // Ctrl+End
+      {"\x1b[5;5~", {0, 132}},   // Ctrl+PgUp
+      {"\x1b[6;5~", {0, 118}},   // Ctrl+PgDn
+      {"\x1b[2;5~", {0, 146}},   // Ctrl+Ins
+      {"\x1b[3;5~", {0, 147}},   // Ctrl+Del
+      {"\x1b[1;3H", {0, 151}},   // Alt+Home
+      {"\x1b[1;3B", {0, 160}},   // Alt+Down
+      {"\x1b[3;3~", {0, 163}},   // Alt+Del
+      {"\x1b[1;2D", {0, 75}},    // Shift+Left: Left
+      {"\x1b[6;2~", {0, 81}},    // Shift+PgDn: PgDn
+      {"\x1b[5^", {0, 132}},     // rxvt Ctrl+PgUp
+      {"\x1b[11^", {0, 94}},     // rxvt Ctrl+F1
+      {"\x1b[12$", {0, 85}},     // rxvt Shift+F2
+      {"\x1b[2$", {0, 82}},      // rxvt Shift+Ins: Ins
+      {"\x1b[a", {0, 72}},       // rxvt Shift+Up: Up
+      {"\x1bOd", {0, 115}},      // rxvt Ctrl+Left
+      {"\x1b[1;1A", {0, 72}},    // no modifier said as one
+      {"\x1b[1;99A", {0, 72}},   // no modifier there is
   });
 }
 
@@ -488,13 +515,13 @@ INSTANTIATE_TEST_SUITE_P(
         CursorReportCase{"AnswerWhenAsked", 1, "\x1b[12;40R", {}, {row_12_column_40}, 0},
         CursorReportCase{"KeysAroundTheAnswerStayKeys", 1, "a\x1b[A\x1b[12;40Rb", {'a', 0, 72, 'b'},
                          {row_12_column_40}, 0},
-        CursorReportCase{"ShiftF3WhenNotAsked", 0, "\x1b[1;2R", {0, 61}, {}, 0},
-        CursorReportCase{"ShiftF3AfterTheAnswerCame", 1, "\x1b[12;40R\x1b[1;2R", {0, 61}, {row_12_column_40}, 0},
+        CursorReportCase{"ShiftF3WhenNotAsked", 0, "\x1b[1;2R", {0, 86}, {}, 0},
+        CursorReportCase{"ShiftF3AfterTheAnswerCame", 1, "\x1b[12;40R\x1b[1;2R", {0, 86}, {row_12_column_40}, 0},
         CursorReportCase{"TwoAnswersInOrder", 2, "\x1b[12;40R\x1b[1;2R", {}, {row_12_column_40, {1, 2}}, 0},
         CursorReportCase{"OneOfTwoAnswersCame", 2, "\x1b[1;2R", {}, {{1, 2}}, 1},
         CursorReportCase{"PlainF3IsNoAnswer", 1, "\x1b[R\x1bOR", {0, 61, 0, 61}, {}, 1},
-        CursorReportCase{"RowZeroIsNoAnswer", 1, "\x1b[0;5R", {0, 61}, {}, 1},
-        CursorReportCase{"ThreeNumbersAreNoAnswer", 1, "\x1b[1;2;3R", {0, 61}, {}, 1},
+        CursorReportCase{"RowZeroIsNoAnswer", 1, "\x1b[0;5R", {0, 96}, {}, 1},
+        CursorReportCase{"ThreeNumbersAreNoAnswer", 1, "\x1b[1;2;3R", {0, 86}, {}, 1},
         CursorReportCase{"APrivateReplyIsNoAnswer", 1, "\x1b[?12;40R", {}, {}, 1}),
     zk::testing::by_name<CursorReportCase>);
 

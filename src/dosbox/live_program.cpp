@@ -1,0 +1,162 @@
+#include "dosbox/live_program.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "dos/dos_detail.h"
+#include "dos/signals.h"
+#include "screen/platform.h"
+
+namespace zk::dos_detail {
+
+namespace {
+
+// The BIOS keyboard buffer holds 15 keys; a PC beeps at the 16th.
+constexpr std::size_t typed_ahead_room = 15;
+
+std::string key_payload(const BiosKey& key) {
+  return std::string{static_cast<char>(key.scan_code), static_cast<char>(key.character)};
+}
+
+bool readable_now(int descriptor) {
+  pollfd watched{descriptor, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0;
+}
+
+// DOSBox's end and the link on one descriptor, for the terminal's wait.
+class Watched {
+ public:
+  Watched(int end_descriptor, int link_descriptor) : events_(::epoll_create1(EPOLL_CLOEXEC)) {
+    for (int descriptor : {end_descriptor, link_descriptor}) {
+      if (descriptor < 0 || events_ < 0) continue;
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.fd = descriptor;
+      ::epoll_ctl(events_, EPOLL_CTL_ADD, descriptor, &event);
+    }
+  }
+  ~Watched() {
+    if (events_ >= 0) ::close(events_);
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+  // Without an epoll set the wait watches DOSBox's end alone.
+  int descriptor(int end_descriptor) const { return events_ >= 0 ? events_ : end_descriptor; }
+
+ private:
+  int events_;
+};
+
+// Waits for the next thing to do, with the codes typed meanwhile.
+void wait_beside(int descriptor, std::vector<int>& typed) {
+  if (KeySource* keys = platform().keys) {
+    keys->wait_beside(descriptor, std::nullopt, typed);
+  } else {
+    wait_for(descriptor, std::nullopt);
+  }
+}
+
+}  // namespace
+
+LiveProgram::LiveProgram(LinkListener* link, const ProgramScreen& start, bool windowless)
+    : link_(link), mirror_(start), windowless_(windowless) {}
+
+void LiveProgram::key(int code) {
+  ProgramKeys::Typed typed = keys_.feed(code);
+  switch (typed.kind) {
+    case ProgramKeys::Kind::incomplete: return;
+    case ProgramKeys::Kind::end_program:
+      if (verdict_ == LiveEnd::by_itself) verdict_ = LiveEnd::by_user;
+      return;
+    case ProgramKeys::Kind::key: send_key(typed.key); return;
+  }
+}
+
+// Once the program has ended, or where there is no link, a key is for
+// nobody: the menu does not get it either.
+void LiveProgram::send_key(const BiosKey& key) {
+  if (link_ == nullptr || ended_) return;
+  if (link_->connected()) {
+    link_->send(LinkType::key, key_payload(key));
+  } else if (typed_ahead_.size() < typed_ahead_room) {
+    typed_ahead_.push_back(key);
+  }
+}
+
+void LiveProgram::serve_link() {
+  if (link_ == nullptr) return;
+  bool was_connected = link_->connected();
+  link_->service();
+  if (!was_connected && link_->connected()) {
+    for (const BiosKey& key : typed_ahead_) link_->send(LinkType::key, key_payload(key));
+    typed_ahead_.clear();
+  }
+  apply_frames();
+}
+
+void LiveProgram::apply_frames() {
+  bool shown = false;
+  while (std::optional<LinkFrame> frame = link_->next_frame()) {
+    switch (mirror_.apply(*frame)) {
+      case ScreenMirror::Step::nothing: break;
+      case ScreenMirror::Step::show:
+        show_program_screen(platform().screen, mirror_.screen());
+        shown = true;
+        break;
+      case ScreenMirror::Step::ended:
+        // Its last bytes would be lost if DOSBox ended before they went
+        // out: the start program waits for this.
+        ended_ = true;
+        link_->send(LinkType::ack);
+        break;
+    }
+    if (windowless_ && mirror_.in_graphics_mode() && verdict_ == LiveEnd::by_itself) {
+      verdict_ = LiveEnd::needs_window;
+    }
+  }
+  // Bytes were lost on the way: the whole screen again.
+  if (link_->dropped_bytes() != dropped_seen_) {
+    dropped_seen_ = link_->dropped_bytes();
+    if (!ended_) link_->send(LinkType::refresh);
+  }
+  // The updates that came together are drawn as one frame.
+  if (shown) present_screen();
+}
+
+LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless) {
+  LiveProgram live(link, start, windowless);
+  Watched watched(process.end_descriptor(), link != nullptr ? link->descriptor() : -1);
+  int descriptor = watched.descriptor(process.end_descriptor());
+  LiveEnd end = LiveEnd::by_itself;
+  std::vector<int> typed;
+  for (;;) {
+    typed.clear();
+    wait_beside(descriptor, typed);
+    for (int code : typed) live.key(code);
+    live.serve_link();
+    if (live.verdict() != LiveEnd::by_itself) {
+      end = live.verdict();
+      process.end();
+      break;
+    }
+    if (readable_now(process.end_descriptor())) {
+      process.wait();
+      break;
+    }
+    if (ending_signal() != 0) {
+      end = LiveEnd::by_signal;
+      process.end();
+      break;
+    }
+  }
+  // What the link still held when DOSBox ended: its final frames.
+  live.serve_link();
+  if (KeySource* keys = platform().keys) keys->drop_typed();
+  return end;
+}
+
+}  // namespace zk::dos_detail

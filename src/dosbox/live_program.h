@@ -1,0 +1,69 @@
+#pragma once
+// A DOS program live in the terminal while DOSBox runs it: the frames the
+// start program sends over the live link are shown through the screen
+// model, and the keys typed into the terminal go to the program as a PC
+// keyboard gives them. The run waits on DOSBox's end, the link and the
+// terminal's keys at once; the terminal's wait meanwhile draws a resized
+// window, gives the terminal back for a stop and ends the run for a
+// signal that ends the menu.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "dosbox/bios_keys.h"
+#include "dosbox/dosbox_process.h"
+#include "dosbox/link_listener.h"
+#include "dosbox/program_screen.h"
+#include "dosbox/screen_mirror.h"
+
+namespace zk::dos_detail {
+
+// How a run ended.
+enum class LiveEnd {
+  by_itself,     // DOSBox ended (the program's report tells how)
+  by_user,       // Ctrl-]: DOSBox was ended for the user
+  needs_window,  // graphics with no window to show them: DOSBox was ended
+  by_signal,     // a signal that ends the menu: DOSBox was ended first
+};
+
+class LiveProgram {
+ public:
+  // `link`: nullptr when there is none. `start`: the screen the program
+  // starts on, as the request gives it to the start program. `windowless`:
+  // DOSBox has no window; the terminal is the program's only screen.
+  LiveProgram(LinkListener* link, const ProgramScreen& start, bool windowless);
+
+  // One code from the terminal's keys.
+  void key(int code);
+  // Whatever the link has to do: connections, frames, keys to send.
+  void serve_link();
+
+  // Why DOSBox is to be ended; by_itself while the program may go on.
+  LiveEnd verdict() const { return verdict_; }
+  // The start program said the program has ended (and was answered).
+  bool program_ended() const { return ended_; }
+
+ private:
+  void apply_frames();
+  void send_key(const BiosKey& key);
+
+  LinkListener* link_;
+  ScreenMirror mirror_;
+  ProgramKeys keys_;
+  bool windowless_;
+  LiveEnd verdict_ = LiveEnd::by_itself;
+  bool ended_ = false;  // the program's END came
+  std::size_t dropped_seen_ = 0;
+  // Keys typed before the link was made, as many as the PC's keyboard
+  // buffer holds.
+  std::deque<BiosKey> typed_ahead_;
+};
+
+// Runs DOSBox to its end with the program live in the terminal: waits on
+// DOSBox's end, the link and the terminal's keys at once, and ends DOSBox
+// when the user, a graphics mode with no window or a signal says so.
+// Whatever is typed meanwhile is the program's, never the menu's.
+LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless);
+
+}  // namespace zk::dos_detail

@@ -1,0 +1,67 @@
+// Whether DOSBox gets a window: only where a graphical display exists, and
+// not where the user says ZKMENU_DOSBOX_WINDOW=no.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "dosbox/dosbox_window.h"
+#include "scoped_environment.h"
+#include "support/case_names.h"
+
+namespace zk::dos_detail {
+namespace {
+
+struct WindowCase {
+  const char* name;
+  std::optional<std::string> display;
+  std::optional<std::string> wayland_display;
+  std::optional<std::string> window_setting;
+  bool window;
+  friend void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DosboxWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(DosboxWindow, OpensOnlyOnADisplayTheUserDidNotRefuse) {
+  dos_test::ScopedEnvironment environment;
+  auto set = [&environment](const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      environment.set(name, *value);
+    } else {
+      environment.unset(name);
+    }
+  };
+  set("DISPLAY", GetParam().display);
+  set("WAYLAND_DISPLAY", GetParam().wayland_display);
+  set("ZKMENU_DOSBOX_WINDOW", GetParam().window_setting);
+  EXPECT_EQ(dosbox_gets_window(), GetParam().window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DosboxWindow,
+    ::testing::Values(WindowCase{"X11", ":0", std::nullopt, std::nullopt, true},
+                      WindowCase{"Wayland", std::nullopt, "wayland-0", std::nullopt, true},
+                      WindowCase{"NoDisplay", std::nullopt, std::nullopt, std::nullopt, false},
+                      WindowCase{"EmptyDisplays", "", "", std::nullopt, false},
+                      WindowCase{"RefusedOnX11", ":0", std::nullopt, "no", false},
+                      WindowCase{"RefusedInCapitals", ":0", "wayland-0", "NO", false},
+                      WindowCase{"YesOnX11", ":0", std::nullopt, "yes", true},
+                      // No setting brings a window where there is no display.
+                      WindowCase{"YesWithoutDisplay", std::nullopt, std::nullopt, "yes", false}),
+    zk::testing::by_name<WindowCase>);
+
+TEST(DosboxWindow, WithoutOneSdlDrawsNothingAndPlaysNothing) {
+  EXPECT_EQ(windowless_environment(),
+            (std::vector<std::string>{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}));
+}
+
+TEST(DosboxWindow, TheMessageForGraphicsNamesTheProgram) {
+  EXPECT_EQ(needs_window_message("zandorik.exe"),
+            "zandorik.exe uses graphics: it needs a graphical display for DOSBox");
+}
+
+}  // namespace
+}  // namespace zk::dos_detail
