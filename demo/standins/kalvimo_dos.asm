@@ -1,8 +1,8 @@
 ; A DOS stand-in for the statistics generator, for trying out how zkmenu
 ; starts DOS programs through DOSBox: it shows the command tail it was
-; given and a made-up report in colour, and ends. Its screen stays on the
-; terminal after DOSBox's window has closed, with "Press any key to
-; continue..." after it, as on the PC.
+; given and a made-up report in colour, and ends. Its screen stands in the
+; terminal while it runs and stays there after it ends, with "Press any key
+; to continue..." after it, as on the PC.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -57,7 +57,7 @@ title           db ' KALVIMO - DOS stand-in for the statistics generator', 13, 1
 tail_label      db 'Command tail:  "', '$'
 report          db '"', 13, 10, 13, 10
                 db 'Started by zkmenu through DOSBox, with the command tail byte for byte.', 13, 10
-                db 'This report stays on the terminal after DOSBox', 39, 's window has closed.', 13, 10
+                db 'This report stays on the terminal after the program has ended.', 13, 10
                 db 13, 10
                 db '  Games played:     42', 13, 10
                 db '  Games won:        17', 13, 10
