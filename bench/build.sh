@@ -37,16 +37,17 @@ zk_build_static_frame() {
 }
 
 # The DOS programs of the live link's benchmark, in build-bench/bench/dos/:
-# the tests' PROMPT.EXE and the benchmark's own FLOODEND.EXE. Only where
-# DOSBox and nasm are there; without them the DOS step says what is missing.
+# the tests' PROMPT.EXE and FLOODEND.EXE (the tests' flood, assembled with
+# its mark of the last write), both built with the tests' DOS programs.
+# Only where DOSBox and nasm are there; without them the DOS step says what
+# is missing.
 zk_build_dos_programs() {
   dos_programs="$root/build-bench/bench/dos"
   command -v nasm >/dev/null || return 0
   mkdir -p "$dos_programs"
-  nasm -f bin -w+all -Werror -I"$root/src/dosbox/" -o "$dos_programs/FLOODEND.EXE" \
-    "$root/bench/flood_end.asm" || return 1
   if [ -d "$root/build-bench" ] &&
      cmake --build "$root/build-bench" --target zk_dos_test_programs >/dev/null 2>&1; then
-    cp "$root/build-bench/tests/dosbox/programs/PROMPT.EXE" "$dos_programs/"
+    cp "$root/build-bench/tests/dosbox/programs/PROMPT.EXE" \
+       "$root/build-bench/tests/dosbox/programs/FLOODEND.EXE" "$dos_programs/"
   fi
 }

@@ -6,8 +6,8 @@ the yardstick. bench/README.md tells how each figure is made.
 
 The DOS programs: PROMPT.EXE of the tests (it writes "Keys (Esc ends):",
 then echoes each key with int 10h as it reads it with int 16h; it creates
-KEYS.LOG when it starts) and the benchmark's own FLOODEND.EXE
-(flood_end.asm: 500 lines as fast as DOS takes them, then FLOOD.END is
+KEYS.LOG when it starts) and FLOODEND.EXE, the tests' flood.asm assembled
+with -DMARK_END (500 lines as fast as DOS takes them, then FLOOD.END is
 created, then a key is awaited).
 """
 

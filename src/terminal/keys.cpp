@@ -66,12 +66,7 @@ class TtyReader {
   // Waits for bytes until `deadline`, or for good; false when time ran out.
   bool wait_and_read(std::optional<Instant> deadline) {
     if (!wait_for_input(tty_, deadline, display_)) return false;
-    unsigned char bytes[256];
-    ssize_t count = ::read(tty_, bytes, sizeof bytes);
-    if (count > 0) {
-      std::int64_t now = now_ms();
-      for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
-    } else if (count == 0 || !read_was_interrupted()) {
+    if (!read_typed()) {
       // The terminal has gone (hung up): no key can ever come. The program
       // ends as the hang-up signal ends it, also when that signal comes
       // later or never (the shell, not this program, leads the session).
@@ -138,17 +133,26 @@ class TtyReader {
   }
 
   void read_beside() {
-    unsigned char bytes[256];
-    ssize_t count = ::read(tty_, bytes, sizeof bytes);
-    if (count > 0) {
-      std::int64_t now = now_ms();
-      for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
-    } else if (count == 0 || !read_was_interrupted()) {
+    if (!read_typed()) {
       // The terminal has gone while a program runs beside the menu: the
       // hang-up ends the run as the signal does, the program first.
       hung_up_ = true;
       ::raise(SIGHUP);
     }
+  }
+
+  // Reads what the terminal sent and feeds it to the decoder; false when
+  // the terminal has gone: end of file, or an error other than a read
+  // interrupted by a signal or finding nothing yet.
+  bool read_typed() {
+    unsigned char bytes[256];
+    ssize_t count = ::read(tty_, bytes, sizeof bytes);
+    if (count > 0) {
+      std::int64_t now = now_ms();
+      for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], now);
+      return true;
+    }
+    return count < 0 && read_was_interrupted();
   }
 
   int tty_;

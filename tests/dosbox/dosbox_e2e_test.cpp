@@ -42,9 +42,11 @@ std::vector<std::string> logged_tails(const GameDirectory& game) {
   return tails;
 }
 
-// The menu with DOS programs in its directory; no DOSBox needed yet.
+// The menu with DOS programs in its directory; no DOSBox needed yet. The
+// configuration file has the fewest options unless a test writes another.
 class DosProgramsE2E : public ::testing::Test {
  protected:
+  DosProgramsE2E() { game.write("zkmenu.cfg", fewest_options); }
 
   // A DOS program as it comes from a PC: no execute bit.
   void install(const std::string& program, const std::string& as) const {
@@ -111,11 +113,24 @@ class DosProgramsE2E : public ::testing::Test {
                               dosbox_timeout));
   }
 
+  // Until the program (one of ours that creates RUNNING as it starts) runs
+  // inside DOSBox.
+  bool wait_until_running(Terminal& term, const std::string& program) const {
+    return term.wait_for([this] { return game.exists("RUNNING"); }, program + " running inside DOSBox",
+                         dosbox_timeout);
+  }
+
   static void leave(Terminal& term) {
     ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
     term.send("x");
     EXPECT_EQ(term.wait_exit(), 0);
     EXPECT_TRUE(term.modes_restored());
+  }
+
+  // A space for "Press any key to continue...", then the menu is left.
+  static void leave_from_prompt(Terminal& term) {
+    term.send(" ");
+    leave(term);
   }
 
   void expect_nothing_left() const {
@@ -161,12 +176,9 @@ TEST_F(DosboxE2E, GameAndEditorGetTheirCommandLines) {
 // closed, and "Press any key to continue..." follows where its cursor was.
 TEST_F(DosboxE2E, ChoiceFourShowsTheGeneratorsScreen) {
   install("PAINT.EXE", "kalvimo.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(headless());
 
-  term.send("4");
-  ASSERT_TRUE(term.wait_for_cursor(4, 3));
-  term.send("C:\\ZANDORIK\\ZANSTATS\r");
+  start_generator(term, "C:\\ZANDORIK\\ZANSTATS");
   ASSERT_TRUE(term.wait_for_text(41, 13, "Press any key to continue...", dosbox_timeout));
   EXPECT_TRUE(term.wait_for_cursor(69, 13));
   EXPECT_EQ(term.cell(41, 13).fg, dos::yellow);
@@ -181,8 +193,7 @@ TEST_F(DosboxE2E, ChoiceFourShowsTheGeneratorsScreen) {
   EXPECT_EQ(term.cell(1, 1).bg, dos::blue);
   EXPECT_EQ(term.text_at(1, 1, 20), std::string(20, ' '));  // the question is gone
 
-  term.send(" ");
-  leave(term);
+  leave_from_prompt(term);
   expect_nothing_left();
 }
 
@@ -191,7 +202,6 @@ TEST_F(DosboxE2E, ChoiceFourShowsTheGeneratorsScreen) {
 // program that could not be started.
 TEST_F(DosProgramsE2E, SaysWhenDosboxIsMissing) {
   install("TAIL.EXE", "zandorik.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Options options = headless();
   options.env["PATH"] = "/nonexistent";
   Terminal term = start(options);
@@ -245,7 +255,6 @@ std::string top_rows(const Terminal& term) { return term.row_text(1) + term.row_
 // for the menu afterwards.
 TEST_F(DosboxE2E, AProgramLivesInTheTerminalWithoutADisplay) {
   install("PROMPT.EXE", "kalvimo.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(no_display());
 
   start_generator(term, "stats");
@@ -273,8 +282,7 @@ TEST_F(DosboxE2E, AProgramLivesInTheTerminalWithoutADisplay) {
     log += static_cast<char>(std::stoi(std::string(key.echo).substr(3, 2), nullptr, 16));
   }
   EXPECT_EQ(game.read("KEYS.LOG"), log + "\x01\x1b");
-  term.send(" ");
-  leave(term);
+  leave_from_prompt(term);
   expect_nothing_left();
 }
 
@@ -282,7 +290,6 @@ TEST_F(DosboxE2E, AProgramLivesInTheTerminalWithoutADisplay) {
 // 25 rows, and "Press any key to continue..." follows below them.
 TEST_F(DosboxE2E, ALongReportEndsWithItsLastRowsOnTheScreen) {
   install("REPORT60.EXE", "kalvimo.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(no_display());
 
   start_generator(term, "C:\\ZANDORIK\\ZANSTATS");
@@ -292,8 +299,7 @@ TEST_F(DosboxE2E, ALongReportEndsWithItsLastRowsOnTheScreen) {
         << "row " << row;
   }
   EXPECT_TRUE(term.wait_for_cursor(29, 25));
-  term.send(" ");
-  leave(term);
+  leave_from_prompt(term);
   expect_nothing_left();
 }
 
@@ -301,12 +307,10 @@ TEST_F(DosboxE2E, ALongReportEndsWithItsLastRowsOnTheScreen) {
 // ended and the menu goes on. What was typed before it is not the menu's.
 TEST_F(DosboxE2E, CtrlBracketEndsAProgramThatHangs) {
   install("HANG.EXE", "vindrel.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(no_display());
 
   term.send("3");
-  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the editor running inside DOSBox",
-                            dosbox_timeout));
+  ASSERT_TRUE(wait_until_running(term, "the editor"));
   term.send("zz");
   term.send("\x1d");
   ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
@@ -321,7 +325,6 @@ TEST_F(DosboxE2E, CtrlBracketEndsAProgramThatHangs) {
 // the user is told, and it is ended.
 TEST_F(DosboxE2E, AGraphicsProgramWithoutADisplayIsEndedWithAMessage) {
   install("GRAPHIC.EXE", "zandorik.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(no_display());
 
   start_game(term, "forest");
@@ -340,7 +343,6 @@ TEST_F(DosboxE2E, AGraphicsProgramWithoutADisplayIsEndedWithAMessage) {
 // The stand-in for DOSBox does both, then starts DOSBox.
 TEST_F(DosboxE2E, AConnectionWithoutTheTokenIsRefusedAndTheRunGoesOn) {
   install("PROMPT.EXE", "kalvimo.exe");
-  game.write("zkmenu.cfg", fewest_options);
   game.write_executable("dosbox-with-strangers", R"(#!/bin/bash
 port=
 for ((i = 1; i < $#; i++)); do
@@ -374,8 +376,7 @@ exec dosbox "$@"
   term.send_key(Key::escape);
   ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61 01:1BPress any key to continue...",
                                  dosbox_timeout));
-  term.send(" ");
-  leave(term);
+  leave_from_prompt(term);
   expect_nothing_left();
 }
 
@@ -423,14 +424,12 @@ class DosboxEndingSignal : public DosboxE2E, public ::testing::WithParamInterfac
 
 TEST_P(DosboxEndingSignal, EndsDosboxAndCleansUp) {
   install("HANG.EXE", "zandorik.exe");
-  game.write("zkmenu.cfg", fewest_options);
   CoreDumpsAllowed cores;
   Terminal term = start(headless());
 
   start_game(term, "forest");
   // The terminal's waits look at the game directory again now and then.
-  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
-                            dosbox_timeout));
+  ASSERT_TRUE(wait_until_running(term, "the game"));
   std::vector<pid_t> running = dosbox.dosbox_processes();
   ASSERT_EQ(running.size(), 1u);
   std::vector<std::string> directories = dosbox.leftover_directories();
@@ -464,11 +463,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, DosboxEndingSignal,
 // on with both, the terminal raw again and the screen drawn whole.
 TEST_F(DosboxE2E, AStopAndContinueWhileDosboxRunsGiveTheTerminalBackAndTakeItAgain) {
   install("HANG.EXE", "zandorik.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(headless());
   start_game(term, "forest");
-  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
-                            dosbox_timeout));
+  ASSERT_TRUE(wait_until_running(term, "the game"));
   std::vector<pid_t> running = dosbox.dosbox_processes();
   ASSERT_EQ(running.size(), 1u);
 
@@ -498,7 +495,6 @@ TEST_F(DosboxE2E, AStopAndContinueWhileDosboxRunsGiveTheTerminalBackAndTakeItAga
 // the background; the menu then ends as the signal asked.
 TEST_F(DosProgramsE2E, ADosboxThatIgnoresSigtermIsKilledWithItsGroup) {
   install("TAIL.EXE", "zandorik.exe");
-  game.write("zkmenu.cfg", fewest_options);
   fs::path home = dosbox.home();
   std::ofstream(home / "dosbox") << "#!/bin/sh\ntrap '' TERM\nsleep 1000 &\necho $! > " << (home / "background").string()
                                  << "\n: > " << (home / "running").string() << "\nwhile :; do sleep 0.05; done\n";
@@ -531,12 +527,10 @@ TEST_F(DosProgramsE2E, ADosboxThatIgnoresSigtermIsKilledWithItsGroup) {
 TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
   install("HANG.EXE", "zandorik.exe");
   install("TAIL.EXE", "vindrel.exe");
-  game.write("zkmenu.cfg", fewest_options);
   {
     Terminal term = start(headless());
     start_game(term, "forest");
-    ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the game running inside DOSBox",
-                              dosbox_timeout));
+    ASSERT_TRUE(wait_until_running(term, "the game"));
     std::vector<pid_t> running = dosbox.dosbox_processes();
     ASSERT_EQ(running.size(), 1u);
     term.send_signal(SIGKILL);
@@ -557,7 +551,6 @@ TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
 // there goes with the run.
 TEST_F(DosboxE2E, ATmpdirDosboxCannotUseGivesWayToTmp) {
   install("TAIL.EXE", "vindrel.exe");
-  game.write("zkmenu.cfg", fewest_options);
   fs::path long_tmpdir = dosbox.home();
   while (long_tmpdir.string().size() < 623) long_tmpdir /= std::string(60, 'd');
   fs::create_directories(long_tmpdir);
@@ -581,7 +574,6 @@ TEST_F(DosboxE2E, ATmpdirDosboxCannotUseGivesWayToTmp) {
 // and the menu goes on as for a program that could not be started.
 TEST_F(DosProgramsE2E, SaysWhyNoRunCanBeMade) {
   install("TAIL.EXE", "vindrel.exe");
-  game.write("zkmenu.cfg", fewest_options);
   std::ofstream(dosbox.home() / "data") << "a file where the data home would be";
   Options options = headless();
   options.env["XDG_DATA_HOME"] = (dosbox.home() / "data").string();
@@ -606,7 +598,6 @@ TEST_F(DosProgramsE2E, SaysWhyNoRunCanBeMade) {
 // whole screen drawn anew, as after any program.
 TEST_F(DosboxE2E, AfterARunTheTerminalIsPutBackAndKeysTypedMeanwhileAreDropped) {
   install("WAITGO.EXE", "kalvimo.exe");
-  game.write("zkmenu.cfg", fewest_options);
   fs::path wrapper = dosbox.home() / "dosbox-wrapper";
   std::ofstream(wrapper) << "#!/bin/sh\nprintf 'wrapper was here\\033[?1049h' > /dev/tty\nstty sane < /dev/tty\n"
                             "exec dosbox \"$@\"\n";
@@ -615,11 +606,8 @@ TEST_F(DosboxE2E, AfterARunTheTerminalIsPutBackAndKeysTypedMeanwhileAreDropped) 
   options.env["ZKMENU_DOSBOX"] = wrapper.string();
   Terminal term = start(options);
 
-  term.send("4");
-  ASSERT_TRUE(term.wait_for_cursor(4, 3));
-  term.send("STATS\r");
-  ASSERT_TRUE(term.wait_for([this] { return game.exists("RUNNING"); }, "the generator running inside DOSBox",
-                            dosbox_timeout));
+  start_generator(term, "STATS");
+  ASSERT_TRUE(wait_until_running(term, "the generator"));
   term.send("ab");
   game.write("GO", "");
   ASSERT_TRUE(term.wait_for_text(1, 1, "Press any key to continue...", dosbox_timeout)) << term.dump();
@@ -629,8 +617,7 @@ TEST_F(DosboxE2E, AfterARunTheTerminalIsPutBackAndKeysTypedMeanwhileAreDropped) 
   EXPECT_FALSE(term.find_text("wrapper was here")) << term.dump();
   EXPECT_FALSE(term.alternate_screen());
   EXPECT_EQ(term.modes().c_lflag & (ICANON | ECHO), 0u) << "raw and silent again";
-  term.send(" ");
-  leave(term);
+  leave_from_prompt(term);
   expect_nothing_left();
 }
 
@@ -661,12 +648,9 @@ class DosboxLeftScreen : public DosboxE2E, public ::testing::WithParamInterface<
 TEST_P(DosboxLeftScreen, ShowsInTheTerminalAsOnThePc) {
   const LeftScreen& c = GetParam();
   install(c.program, "kalvimo.exe");
-  game.write("zkmenu.cfg", fewest_options);
   Terminal term = start(headless());
 
-  term.send("4");
-  ASSERT_TRUE(term.wait_for_cursor(4, 3));
-  term.send("C:\\ZANDORIK\\ZANSTATS\r");
+  start_generator(term, "C:\\ZANDORIK\\ZANSTATS");
   ASSERT_TRUE(term.wait_for_text(c.prompt_column, c.prompt_row, "Press any key to continue...", dosbox_timeout));
   for (const ShownText& shown : c.shown) {
     std::string where = std::to_string(shown.column) + ", " + std::to_string(shown.row) + "\n" + term.dump() +
@@ -678,8 +662,7 @@ TEST_P(DosboxLeftScreen, ShowsInTheTerminalAsOnThePc) {
     EXPECT_EQ(cell.bg, shown.bg) << where;
     EXPECT_EQ(cell.underline, shown.underline) << where;
   }
-  term.send(" ");
-  leave(term);
+  leave_from_prompt(term);
   expect_nothing_left();
 }
 

@@ -8,6 +8,11 @@
 ; With "S" as its command tail it prints slowly instead: 30 lines, one at
 ; each tick of the timer (18.2 a second), so that the screen scrolls by
 ; about one line between two looks at it.
+;
+; Assembled with -DMARK_END (the benchmark's FLOODEND.EXE) it also creates
+; FLOOD.END in the current directory right after its last line, before it
+; waits for the key: the benchmark sees the file appear on the host at
+; once, the moment of the last write.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -70,6 +75,9 @@ start:
         mov ax, [number]
         cmp ax, [last_line]
         jbe .line
+%ifdef MARK_END
+        call mark_end
+%endif
         xor ah, ah
         int 16h
         mov ax, 4C00h
@@ -88,6 +96,23 @@ next_tick:
         je .wait
         pop ds
         ret
+
+%ifdef MARK_END
+; Creates FLOOD.END (empty) and closes it; where DOS cannot, no mark.
+mark_end:
+        mov ah, 3Ch
+        xor cx, cx
+        mov dx, mark_name
+        int 21h
+        jc .done
+        mov bx, ax
+        mov ah, 3Eh
+        int 21h
+.done:
+        ret
+
+mark_name       db 'FLOOD.END', 0
+%endif
 
 last_line       dw LINES
 slow            db 0
