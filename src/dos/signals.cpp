@@ -238,6 +238,7 @@ void drain_signal_wakes() {
 }
 
 int ending_signal() { return recorded_ending.load(); }
+void record_ending_signal(int signal_number) { on_ending_signal(signal_number); }
 bool take_new_ending_signal() { return new_ending.exchange(false); }
 
 int take_ending_signal() {

@@ -80,6 +80,11 @@ void drain_signal_wakes();
 // A signal that ends the menu; 0 when none came. It stays recorded until
 // the menu ends by it.
 int ending_signal();
+// Records `signal_number` as if its handler had caught it, for an ending
+// the loop found itself: the terminal gone while a program runs beside the
+// menu ends the run as the hang-up signal does, also where that signal was
+// ignored at the start (nohup) or never comes (a shell leads the session).
+void record_ending_signal(int signal_number);
 // Whether an ending signal came since the last call: a wait beside a
 // running program ends once for each.
 bool take_new_ending_signal();

@@ -135,9 +135,11 @@ class TtyReader {
   void read_beside() {
     if (!read_typed()) {
       // The terminal has gone while a program runs beside the menu: the
-      // hang-up ends the run as the signal does, the program first.
+      // hang-up ends the run as the signal does, the program first, also
+      // when the menu ignores that signal or it never comes: no key can
+      // reach the program, nor its screen the user, any more.
       hung_up_ = true;
-      ::raise(SIGHUP);
+      record_ending_signal(SIGHUP);
     }
   }
 

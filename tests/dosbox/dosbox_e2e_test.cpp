@@ -3,6 +3,7 @@
 // in the game directory as the game, the editor and the generator.
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "headless_dosbox.h"
@@ -457,6 +459,70 @@ INSTANTIATE_TEST_SUITE_P(Signals, DosboxEndingSignal,
                                            EndingSignal{SIGINT, "Sigint"},
                                            EndingSignal{SIGQUIT, "Sigquit"}),
                          zk::testing::by_name<EndingSignal>);
+
+// The terminal goes away while a program runs, as when an ssh connection
+// drops: the pty's far side is closed, reads find it gone. Whether a
+// hang-up signal comes too depends on who leads the terminal's session:
+// the menu itself gets one; under a shell that lives on (it ignores or
+// catches the signal) none comes, and the menu, which then only finds the
+// terminal gone, may even have been started with the signal ignored
+// (`trap '' HUP`, as nohup does). Either way nothing of the run outlives
+// it: DOSBox's group is ended, its temporary directory removed, and the
+// menu ends as the hang-up ends it.
+struct HangUpCase {
+  const char* name;
+  const char* shell_trap;  // nullptr: the menu leads the session
+  friend void PrintTo(const HangUpCase& c, std::ostream* out) { *out << c.name; }
+};
+
+// No process left in `group`, for at most `patience`.
+bool process_group_ends(pid_t group, std::chrono::milliseconds patience = 5000ms) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  while (::kill(-group, 0) == 0 || errno != ESRCH) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+class DosboxHangUp : public DosboxE2E, public ::testing::WithParamInterface<HangUpCase> {
+ protected:
+  Terminal start_under_test() {
+    Options options = no_display();
+    if (GetParam().shell_trap == nullptr) return start(std::move(options));
+    options.args = {"-c", std::string("trap ") + GetParam().shell_trap + " HUP; \"$0\"; exit $?",
+                    zkmenu_program().string()};
+    options.directory = game.path();
+    Terminal term("/bin/sh", std::move(options));
+    EXPECT_TRUE(wait_for_menu(term));
+    return term;
+  }
+};
+
+TEST_P(DosboxHangUp, EndsTheRunAndTheMenu) {
+  install("HANG.EXE", "vindrel.exe");
+  Terminal term = start_under_test();
+
+  term.send("3");
+  ASSERT_TRUE(wait_until_running(term, "the editor"));
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  ASSERT_EQ(running.size(), 1u);
+  pid_t group = ::getpgid(running.front());
+  ASSERT_EQ(group, running.front()) << "DOSBox leads a process group of its own";
+  ASSERT_EQ(dosbox.leftover_directories().size(), 1u);
+
+  term.hang_up();
+  EXPECT_EQ(term.wait_exit(8000ms), 128 + SIGHUP) << "the menu still runs after the hang-up";
+  EXPECT_TRUE(process_group_ends(group)) << "DOSBox's group outlived the hang-up";
+  EXPECT_EQ(dosbox.leftover_directories(), std::vector<std::string>{});
+  expect_nothing_left();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DosboxHangUp,
+                         ::testing::Values(HangUpCase{"MenuLeadsTheSession", nullptr},
+                                           HangUpCase{"UnderAShellThatIgnoresIt", "''"},
+                                           HangUpCase{"UnderAShellThatCatchesIt", ":"}),
+                         zk::testing::by_name<HangUpCase>);
 
 // A stop while DOSBox runs gives the terminal back to the shell and stops
 // DOSBox with the menu, as job control stops a whole job; a continue goes
