@@ -184,6 +184,19 @@ std::string cp437_to_locale(std::string_view text) {
   return converted;
 }
 
+std::string locale_name_to_cp437(std::string_view name) {
+  const ByteCharset* charset = locale_is_utf8() ? nullptr : locale_byte_charset();
+  if (charset == nullptr) return utf8_to_cp437(name);
+  std::string shown;
+  shown.reserve(name.size());
+  for (char c : name) {
+    auto byte = static_cast<std::uint8_t>(c);
+    std::optional<std::uint8_t> glyph = byte >= 0x80 ? charset->to_cp437(byte) : std::optional<std::uint8_t>(byte);
+    shown += glyph && *glyph >= 0x20 && *glyph != 0x7F ? static_cast<char>(*glyph) : '?';
+  }
+  return shown;
+}
+
 // A character is taken once all its bytes are in; a byte that cannot belong
 // to it shows at once that the bytes before are no character, and each of
 // them is then one "?" (the byte itself may start the next one).

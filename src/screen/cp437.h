@@ -51,6 +51,12 @@ bool codeset_is_utf8(std::string_view codeset);
 // they are.
 std::string cp437_to_locale(std::string_view text);
 
+// A Linux name (a path, a file name) as the console shows it: in an 8-bit
+// locale each byte from 128 up as its character's code-page-437 byte, as
+// utf8_to_cp437 does for UTF-8 elsewhere; "?" for a character code page
+// 437 lacks and for a control character, which the console would act on.
+std::string locale_name_to_cp437(std::string_view name);
+
 // Reads text in the locale's character set a byte at a time, as redirected
 // input comes, giving the code-page-437 bytes the menu keeps. In a UTF-8
 // locale a character comes out once it is complete: as its byte, or "?"

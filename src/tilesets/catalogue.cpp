@@ -51,7 +51,7 @@ void blank_name(ffblk& block) {
 // the room DOS had; its end, which names the game's own directory, is what
 // the user needs, so a long one loses its beginning.
 std::string directory_text() {
-  std::string curdir = utf8_to_cp437(getcwd().value_or(""));
+  std::string curdir = locale_name_to_cp437(getcwd().value_or(""));
   if (curdir.empty()) curdir = std::string(unknown_directory);
   std::size_t room = curdir_room - 1;
   if (curdir.size() > room) {

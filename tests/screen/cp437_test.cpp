@@ -128,6 +128,17 @@ TEST(Cp437ToLocale, AnEightBitLocaleGetsEachGlyphInItsSet) {
   }
 }
 
+// A path shown on the screen: the locale's own characters as their glyphs,
+// whatever the locale, and never a control character the console would act
+// on.
+TEST(LocaleNameToCp437, ShowsANameInTheLocalesSetAsItsGlyphs) {
+  EXPECT_EQ(locale_name_to_cp437("/home/j\xC3\xBCrgen/\x01\x7F"), "/home/j\x81rgen/??") << "UTF-8, as the C locale reads names";
+  testing::Latin1Locale latin1;
+  if (!latin1.active()) GTEST_SKIP() << "no en_US.ISO-8859-1 locale could be made (Debian package locales)";
+  EXPECT_EQ(locale_name_to_cp437("/home/j\xFCrgen/\xA4\n\x7F"), "/home/j\x81rgen/???")
+      << "ü; ¤, which code page 437 lacks; a line feed; DEL";
+}
+
 TEST(CodesetIsUtf8, AcceptsTheUsualSpellings) {
   EXPECT_TRUE(codeset_is_utf8("UTF-8"));
   EXPECT_TRUE(codeset_is_utf8("utf8"));
