@@ -723,27 +723,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, RewriteInPlaceTest, ::testing::ValuesIn(rewrite_
 
 using UnnamedTemporaryFiles = ScopedFileFault<bool, set_unnamed_temporary_files>;
 
-long killed_while_writing(int, const char*, std::size_t) {
-  ::raise(SIGKILL);
-  return -1;
-}
-
-// Saves in a child process that is killed (kill -9) in the middle of
-// writing the new text. True when it died that way.
-bool save_killed_halfway(const std::string& text) {
-  pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    set_block_writer(killed_while_writing);
-    replace_file("zkmenu.cfg", text);
-    ::_exit(0);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
+// Saves in a child process that is killed (kill -9) at its first write of
+// the new text. True when it died that way.
+bool save_killed_halfway(const std::string& text) { return save_killed_at_write(text, 0); }
 
 class KilledSaveTest : public FilesTest, public ::testing::WithParamInterface<bool> {};
 
