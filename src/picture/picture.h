@@ -1,0 +1,73 @@
+#pragma once
+// The picture of a DOS program in graphics, drawn on the menu's 80x25 cells:
+// pixels where the terminal draws them (sixel, kitty's graphics protocol),
+// character cells elsewhere. Frames come in as the private X server holds
+// them; what goes out is the bytes that bring the terminal from what it
+// shows to the new frame, only where it changed.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zk::picture {
+
+// A part of a frame, in pixels.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// One frame as an X server at depth 24 holds it: 32-bit pixels 0x00RRGGBB,
+// row by row, stride_pixels apart. The frame does not own its pixels.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  int stride_pixels = 0;
+  const std::uint32_t* pixels = nullptr;
+};
+
+// How the terminal can draw a picture.
+enum class Output { sixel, kitty, cells };
+// The colours it has for character cells (pixels are always full colour).
+enum class Colours { direct, indexed256, indexed16 };
+
+// What the terminal told us about itself, and where the picture goes: the
+// menu's screen of columns x rows cells at the top left of the terminal.
+struct Terminal {
+  Output output = Output::cells;
+  Colours colours = Colours::indexed16;
+  int columns = 80;
+  int rows = 25;
+  // A cell's size in pixels; 0 where the terminal did not say.
+  int cell_width = 0;
+  int cell_height = 0;
+};
+
+// Turns frames into terminal bytes. It remembers what the terminal shows, so
+// that each update sends only the cells (tiles aligned to cells) whose
+// picture changed.
+class Encoder {
+ public:
+  explicit Encoder(const Terminal& terminal);
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  // The bytes that draw `frame` (scaled to the whole screen of cells, as a
+  // PC monitor showed every mode on the same glass) where it differs from
+  // what was last drawn, looking only inside `damage` (an empty span means
+  // the whole frame). Empty when nothing the terminal shows would change.
+  std::string update(const Frame& frame, std::span<const Rect> damage);
+
+  // The terminal now shows something else (a text screen was drawn over
+  // the picture): the next update draws the whole frame.
+  void forget();
+
+ private:
+  struct State;
+  State* state_;
+};
+
+}  // namespace zk::picture
