@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "screen/console.h"
 #include "dos/dos_detail.h"
+#include "dosbox/key_strokes.h"
 #include "dos/signals.h"
 #include "screen/platform.h"
 
@@ -29,8 +31,9 @@ bool readable_now(int descriptor) {
 // DOSBox's end and the link on one descriptor, for the terminal's wait.
 class Watched {
  public:
-  Watched(int end_descriptor, int link_descriptor) : events_(::epoll_create1(EPOLL_CLOEXEC)) {
-    for (int descriptor : {end_descriptor, link_descriptor}) {
+  Watched(int end_descriptor, int link_descriptor, int picture_descriptor)
+      : events_(::epoll_create1(EPOLL_CLOEXEC)) {
+    for (int descriptor : {end_descriptor, link_descriptor, picture_descriptor}) {
       if (descriptor < 0 || events_ < 0) continue;
       epoll_event event{};
       event.events = EPOLLIN;
@@ -62,10 +65,14 @@ void wait_beside(int descriptor, std::vector<int>& typed) {
 
 }  // namespace
 
-LiveProgram::LiveProgram(LinkListener* link, const ProgramScreen& start, bool windowless)
-    : link_(link), mirror_(start), windowless_(windowless) {}
+LiveProgram::LiveProgram(LinkListener* link, const ProgramScreen& start, const LiveScreen& screen)
+    : link_(link), mirror_(start), windowless_(screen.windowless), picture_(screen.picture), program_(screen.program) {}
 
 void LiveProgram::key(int code) {
+  if (std::optional<MouseReport> report = mouse_report_of(code)) {
+    send_mouse(*report);
+    return;
+  }
   ProgramKeys::Typed typed = keys_.feed(code);
   switch (typed.kind) {
     case ProgramKeys::Kind::incomplete: return;
@@ -79,12 +86,81 @@ void LiveProgram::key(int code) {
 // Once the program has ended, or where there is no link, a key is for
 // nobody: the menu does not get it either.
 void LiveProgram::send_key(const BiosKey& key) {
-  if (link_ == nullptr || ended_) return;
+  if (ended_) return;
+  // On the private server the key is pressed and let go on DOSBox's
+  // keyboard: every program gets it, through int 9 as through int 16h.
+  if (picture_ != nullptr) {
+    for (const xserver::KeyEvent& stroke : strokes_of(key)) picture_->send(stroke);
+    return;
+  }
+  if (link_ == nullptr) return;
   if (link_->connected()) {
     link_->send(LinkType::key, key_payload(key));
   } else if (typed_ahead_.size() < typed_ahead_room) {
     typed_ahead_.push_back(key);
   }
+}
+
+// A position on the menu's 80x25 cells is the same place on the picture,
+// which fills them: the middle of the cell.
+void LiveProgram::send_mouse(const MouseReport& report) {
+  if (picture_ == nullptr || ended_) return;
+  auto fraction = [](int place, int cells) {
+    int clamped = place < 1 ? 1 : place > cells ? cells : place;
+    return static_cast<std::uint16_t>(((2 * clamped - 1) * 65536L) / (2 * cells));
+  };
+  picture_->send(xserver::PointerEvent{fraction(report.column, screen_columns), fraction(report.row, screen_rows)});
+  if (report.moved) return;
+  std::uint8_t button = 0;
+  switch (report.button) {
+    case MouseReport::Button::left: button = 1; break;
+    case MouseReport::Button::middle: button = 2; break;
+    case MouseReport::Button::right: button = 3; break;
+    case MouseReport::Button::wheel_up: button = 4; break;
+    case MouseReport::Button::wheel_down: button = 5; break;
+    case MouseReport::Button::none: return;
+  }
+  bool wheel = button >= 4;
+  picture_->send(xserver::ButtonEvent{button, wheel || report.pressed});
+  if (wheel) picture_->send(xserver::ButtonEvent{button, false});
+}
+
+void LiveProgram::serve_picture() {
+  if (picture_ == nullptr) return;
+  Display* display = platform().display;
+  for (const std::string& frame : picture_->take_frames()) {
+    if (display != nullptr) display->show_picture(frame);
+  }
+}
+
+// Into graphics and out again: on the private server the terminal shows
+// the picture and then the text screen again; with a window of its own,
+// row 25 says where the program is; without either, it is ended.
+void LiveProgram::follow_mode() {
+  bool graphics = mirror_.in_graphics_mode();
+  if (graphics == in_graphics_) return;
+  in_graphics_ = graphics;
+  if (picture_ != nullptr) {
+    if (graphics) {
+      picture_->show();
+    } else {
+      picture_->hide();
+      show_program_screen(platform().screen, mirror_.screen());
+    }
+    return;
+  }
+  if (!graphics) return;
+  if (windowless_) {
+    if (verdict_ == LiveEnd::by_itself) verdict_ = LiveEnd::needs_window;
+    return;
+  }
+  // Short of column 80: a glyph there would scroll the screen.
+  std::string notice = in_window_notice(program_);
+  notice.resize(screen_columns - 1, ' ');
+  gotoxy(1, screen_rows);
+  textcolor(light_gray);
+  textbackground(black);
+  cprintf("%s", notice.c_str());
 }
 
 void LiveProgram::serve_link() {
@@ -104,7 +180,8 @@ void LiveProgram::apply_frames() {
     switch (mirror_.apply(*frame)) {
       case ScreenMirror::Step::nothing: break;
       case ScreenMirror::Step::show:
-        show_program_screen(platform().screen, mirror_.screen());
+        // The picture stands for the screen while the program is in graphics.
+        if (picture_ == nullptr || !mirror_.in_graphics_mode()) show_program_screen(platform().screen, mirror_.screen());
         shown = true;
         break;
       case ScreenMirror::Step::ended:
@@ -114,9 +191,9 @@ void LiveProgram::apply_frames() {
         link_->send(LinkType::ack);
         break;
     }
-    if (windowless_ && mirror_.in_graphics_mode() && verdict_ == LiveEnd::by_itself) {
-      verdict_ = LiveEnd::needs_window;
-    }
+    bool was_graphics = in_graphics_;
+    follow_mode();
+    if (was_graphics != in_graphics_) shown = true;
   }
   // Bytes were lost on the way: the whole screen again.
   if (link_->dropped_bytes() != dropped_seen_) {
@@ -127,9 +204,16 @@ void LiveProgram::apply_frames() {
   if (shown) present_screen();
 }
 
-LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless) {
-  LiveProgram live(link, start, windowless);
-  Watched watched(process.end_descriptor(), link != nullptr ? link->descriptor() : -1);
+std::string in_window_notice(std::string_view program) {
+  return std::string(program) + " is in DOSBox's window";
+}
+
+LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, const LiveScreen& screen) {
+  LiveProgram live(link, start, screen);
+  Watched watched(process.end_descriptor(), link != nullptr ? link->descriptor() : -1,
+                  screen.picture != nullptr ? screen.picture->descriptor() : -1);
+  Display* display = platform().display;
+  if (screen.picture != nullptr && display != nullptr) display->report_mouse_and_releases(true);
   int descriptor = watched.descriptor(process.end_descriptor());
   LiveEnd end = LiveEnd::by_itself;
   std::vector<int> typed;
@@ -138,6 +222,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
     wait_beside(descriptor, typed);
     for (int code : typed) live.key(code);
     live.serve_link();
+    live.serve_picture();
     if (live.verdict() != LiveEnd::by_itself) {
       end = live.verdict();
       process.end();
@@ -155,6 +240,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
   }
   // What the link still held when DOSBox ended: its final frames.
   live.serve_link();
+  if (screen.picture != nullptr && display != nullptr) display->report_mouse_and_releases(false);
   if (KeySource* keys = platform().keys) keys->drop_typed();
   return end;
 }

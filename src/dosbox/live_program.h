@@ -16,6 +16,7 @@
 #include "dosbox/link_listener.h"
 #include "dosbox/program_screen.h"
 #include "dosbox/screen_mirror.h"
+#include "xserver/picture_reader.h"
 
 namespace zk::dos_detail {
 
@@ -27,17 +28,31 @@ enum class LiveEnd {
   by_signal,     // a signal that ends the menu: DOSBox was ended first
 };
 
+// Where DOSBox shows the program besides the terminal.
+struct LiveScreen {
+  // DOSBox has no window of the user's; the terminal is the program's
+  // only screen.
+  bool windowless = false;
+  // DOSBox runs on the private X server, whose picture this reads: the
+  // terminal shows the program's graphics, and the keys and the mouse go
+  // to DOSBox as a keyboard's and a mouse's. nullptr without.
+  xserver::PictureReader* picture = nullptr;
+  // The program's name, for "zandorik.exe is in DOSBox's window".
+  std::string program;
+};
+
 class LiveProgram {
  public:
   // `link`: nullptr when there is none. `start`: the screen the program
-  // starts on, as the request gives it to the start program. `windowless`:
-  // DOSBox has no window; the terminal is the program's only screen.
-  LiveProgram(LinkListener* link, const ProgramScreen& start, bool windowless);
+  // starts on, as the request gives it to the start program.
+  LiveProgram(LinkListener* link, const ProgramScreen& start, const LiveScreen& screen);
 
-  // One code from the terminal's keys.
+  // One code from the terminal's keys (or a mouse report).
   void key(int code);
   // Whatever the link has to do: connections, frames, keys to send.
   void serve_link();
+  // The frames of the program's picture that have come.
+  void serve_picture();
 
   // Why DOSBox is to be ended; by_itself while the program may go on.
   LiveEnd verdict() const { return verdict_; }
@@ -46,12 +61,17 @@ class LiveProgram {
 
  private:
   void apply_frames();
+  void follow_mode();
   void send_key(const BiosKey& key);
+  void send_mouse(const MouseReport& report);
 
   LinkListener* link_;
   ScreenMirror mirror_;
   ProgramKeys keys_;
   bool windowless_;
+  xserver::PictureReader* picture_;
+  std::string program_;
+  bool in_graphics_ = false;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
   std::size_t dropped_seen_ = 0;
@@ -64,6 +84,9 @@ class LiveProgram {
 // DOSBox's end, the link and the terminal's keys at once, and ends DOSBox
 // when the user, a graphics mode with no window or a signal says so.
 // Whatever is typed meanwhile is the program's, never the menu's.
-LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless);
+LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, const LiveScreen& screen);
+
+// Row 25 while a program run with a window of its own is in graphics.
+std::string in_window_notice(std::string_view program);
 
 }  // namespace zk::dos_detail

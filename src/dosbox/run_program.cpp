@@ -22,6 +22,7 @@
 #include "dosbox/live_program.h"
 #include "dosbox/kept_drive.h"
 #include "dosbox/mz_header.h"
+#include "dosbox/private_screen.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/user_places.h"
@@ -93,6 +94,9 @@ struct RunWay {
   bool windowless = false;
   LinkListener* link = nullptr;
   ProgramScreen start_screen;
+  // Without a window: the private X server, where there is one.
+  const PrivateScreen* private_screen = nullptr;
+  std::string program;
 };
 
 // DOSBox gets no input from the terminal and writes nothing to it: the
@@ -112,14 +116,20 @@ std::optional<LiveEnd> run_dosbox(const std::string& dosbox, const DosboxSession
   setup.standard_output = log >= 0 ? log : nothing;
   setup.standard_error = setup.standard_output;
   setup.working_directory = session.root();
-  if (way.windowless) setup.environment = windowless_environment();
+  if (way.private_screen != nullptr) {
+    setup.environment = private_screen_environment(*way.private_screen);
+  } else if (way.windowless) {
+    setup.environment = windowless_environment();
+  }
   std::vector<std::string> argv{dosbox};
   std::vector<std::string> arguments = session.dosbox_arguments(settings);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
   int error = errno;
   std::optional<LiveEnd> end;
-  if (process) end = run_live(*process, way.link, way.start_screen, way.windowless);
+  LiveScreen screen{way.windowless, way.private_screen != nullptr ? way.private_screen->picture.get() : nullptr,
+                    way.program};
+  if (process) end = run_live(*process, way.link, way.start_screen, screen);
   if (log >= 0) ::close(log);
   ::close(nothing);
   errno = error;
@@ -150,6 +160,10 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
       open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem,
                    request_link ? &*request_link : nullptr);
   if (!session) return {std::nullopt, cannot_run(program, problem.path, problem.error)};
+  way.program = std::string(program);
+  PrivateScreen private_screen;
+  if (way.windowless) private_screen = open_private_screen(*session);
+  if (private_screen.ready()) way.private_screen = &private_screen;
   present_screen();
   std::optional<LiveEnd> end = run_dosbox(dosbox, *session, settings_for(*game_directory), way);
   int error = errno;

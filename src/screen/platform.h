@@ -5,11 +5,24 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "screen/screen.h"
 
 namespace zk {
+
+// How the terminal can draw the picture of a DOS program in graphics:
+// pixels (sixel, kitty's graphics protocol) or character cells in the
+// colours it has, and a cell's size in pixels (0 where it did not say).
+struct PictureAbilities {
+  enum class Output { sixel, kitty, cells };
+  enum class Colours { direct, indexed256, indexed16 };
+  Output output = Output::cells;
+  Colours colours = Colours::indexed16;
+  int cell_width = 0;
+  int cell_height = 0;
+};
 
 // Shows the screen model to the user.
 class Display {
@@ -28,7 +41,52 @@ class Display {
   // After a program has run: the model's cursor goes to where the
   // terminal's cursor now stands (the terminal is asked).
   virtual void follow_program_cursor() {}
+
+  // While a DOS program in graphics runs on the private X server: what
+  // its picture can be drawn with.
+  virtual PictureAbilities picture_abilities() const { return {}; }
+  // Bytes that draw the program's picture, written as they come. The
+  // terminal then shows something other than the model: the next present
+  // draws the whole model anew, and the cursor stays hidden until then.
+  virtual void show_picture(std::string_view bytes) { (void)bytes; }
+  // While a program runs on the private X server, the terminal reports
+  // the mouse (its buttons, its moves over the screen) with the keys, and
+  // where it can, the keys' releases; off again at the program's end, so
+  // that the terminal's own selection works at the menu.
+  virtual void report_mouse_and_releases(bool on) { (void)on; }
 };
+
+// A mouse report from the terminal, among the codes of the keys while the
+// mouse is reported (Display::report_mouse_and_releases): where the
+// pointer is, in cells (1-based), and what the buttons did.
+struct MouseReport {
+  enum class Button { left, middle, right, none, wheel_up, wheel_down };
+  Button button = Button::none;
+  bool pressed = false;  // a press; else a release, or a move (moved)
+  bool moved = false;    // a move, with `button` held or none
+  int column = 1;
+  int row = 1;
+  friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+// A mouse report as one code: above every key's code (bit 30 set), so
+// that nothing takes one for a key.
+inline constexpr int mouse_code_flag = 1 << 30;
+inline constexpr int mouse_most_position = 0xFFF;
+
+inline int mouse_code_of(const MouseReport& report) {
+  auto clamp = [](int value) { return value < 1 ? 1 : value > mouse_most_position ? mouse_most_position : value; };
+  return mouse_code_flag | (report.moved ? 1 << 28 : 0) | (report.pressed ? 1 << 27 : 0) |
+         static_cast<int>(report.button) << 24 | clamp(report.row) << 12 | clamp(report.column);
+}
+
+inline std::optional<MouseReport> mouse_report_of(int code) {
+  if ((code & mouse_code_flag) == 0) return std::nullopt;
+  int button = (code >> 24) & 7;
+  if (button > static_cast<int>(MouseReport::Button::wheel_down)) return std::nullopt;
+  return MouseReport{static_cast<MouseReport::Button>(button), ((code >> 27) & 1) != 0, ((code >> 28) & 1) != 0,
+                     code & mouse_most_position, (code >> 12) & mouse_most_position};
+}
 
 // Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.
 class KeySource {

@@ -64,6 +64,9 @@ class TtyDisplay final : public TerminalDisplay {
   std::string reset_bytes() const override;
   bool utf8() const override { return utf8_; }
   void set_cursor_question(CursorQuestion* question) override { question_ = question; }
+  PictureAbilities picture_abilities() const override;
+  void show_picture(std::string_view bytes) override;
+  void report_mouse_and_releases(bool on) override;
 
  private:
   void read_window_size();
@@ -86,6 +89,7 @@ class TtyDisplay final : public TerminalDisplay {
   // Between hand_over and take_back: a program has the terminal.
   bool lent_ = false;
   bool finished_ = false;
+  bool reporting_mouse_ = false;
 };
 
 void TtyDisplay::read_window_size() {
@@ -192,6 +196,47 @@ void TtyDisplay::follow_program_cursor() {
   put_back_moving_modes();
   if (!painter_.window_too_small()) painter_.writer().place_cursor(screen.cursor_column(), screen.cursor_row());
   send(painter_.writer().take());
+}
+
+// ---- The picture of a DOS program in graphics ------------------------------------
+
+// Colours as COLORTERM and terminfo tell them. Pixels need the terminal's
+// own answers (sixel, kitty graphics), which are not asked for here:
+// character cells.
+PictureAbilities TtyDisplay::picture_abilities() const {
+  PictureAbilities abilities;
+  const char* colour_term = std::getenv("COLORTERM");
+  std::string_view said = colour_term != nullptr ? colour_term : "";
+  if (said == "truecolor" || said == "24bit") {
+    abilities.colours = PictureAbilities::Colours::direct;
+  } else if (capabilities_.colours >= 256) {
+    abilities.colours = PictureAbilities::Colours::indexed256;
+  }
+  winsize size{};
+  if (::ioctl(modes_.tty(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    abilities.cell_width = size.ws_xpixel / size.ws_col;
+    abilities.cell_height = size.ws_ypixel / size.ws_row;
+  }
+  return abilities;
+}
+
+void TtyDisplay::show_picture(std::string_view bytes) {
+  if (finished_ || painter_.window_too_small()) return;
+  FrameWriter& writer = painter_.writer();
+  writer.set_cursor_visible(false);
+  send(writer.take());
+  write_all(modes_.tty(), bytes);
+  // What the picture's bytes did to the cursor and the pen is not known;
+  // the model's screen goes out whole when it comes back.
+  painter_.repaint();
+}
+
+// Buttons and every move (1003) in SGR's form (1006), which has room for
+// any column; off with the program.
+void TtyDisplay::report_mouse_and_releases(bool on) {
+  if (finished_ || on == reporting_mouse_) return;
+  reporting_mouse_ = on;
+  send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h" : "\x1b[?1006l\x1b[?1003l\x1b[?1000l");
 }
 
 // ---- Leaving, for good or for a while ------------------------------------------

@@ -138,6 +138,7 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, std::int64_t now_ms) {
     case EscapeSequence::Step::done:
       back_to_ground();
       if (sequence_.key()) emit(*sequence_.key());
+      if (sequence_.mouse()) emit(*sequence_.mouse());
       break;
     case EscapeSequence::Step::broken:
       back_to_ground();

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "screen/platform.h"
+
 namespace zk {
 
 namespace {
@@ -74,6 +76,7 @@ std::optional<PcKey> EscapeSequence::cut_short() const {
 
 EscapeSequence::Step EscapeSequence::done_with(std::optional<PcKey> key) {
   key_ = key;
+  mouse_.reset();
   return Step::done;
 }
 
@@ -109,6 +112,9 @@ EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   // program run from the menu may leave switched on, urxvt's mouse
   // (ESC [ b;x;y M) and focus (ESC [ I, ESC [ O), end in letters no key
   // uses, and go below like any unknown sequence.
+  if (!parameters_.empty() && parameters_[0] == '<' && (final_byte == 'M' || final_byte == 'm')) {
+    return finish_sgr_mouse(final_byte);
+  }
   if (!parameters_.empty() && parameters_[0] >= '<' && parameters_[0] <= '?') return done_with(std::nullopt);
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     std::optional<int> number = first_number(parameters_);
@@ -118,6 +124,44 @@ EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   if (final_byte == 'Z') return done_with(PcKey{scan::shift_tab, true});
   // rxvt's cursor keys with Shift (CSI a to d) give what they give without.
   return done_with(scan_key(lettered_key_scan_code(final_byte), modifiers_of(parameters_, final_byte, false)));
+}
+
+// ESC [ < b ; x ; y M for a press or a move, m for a release: the
+// button's number in b's low bits (3: none), 32 added for a move, 64 for
+// the wheel; Shift, Alt and Ctrl add 4, 8 and 16, which a program's mouse
+// does not see.
+EscapeSequence::Step EscapeSequence::finish_sgr_mouse(std::uint8_t final_byte) {
+  int numbers[3] = {};
+  int count = 0;
+  bool digits = false;
+  for (std::size_t i = 1; i < parameters_.size(); ++i) {
+    char c = parameters_[i];
+    if (c == ';' && count < 2 && digits) {
+      ++count;
+      digits = false;
+    } else if (c >= '0' && c <= '9' && numbers[count] < 100000) {
+      numbers[count] = numbers[count] * 10 + (c - '0');
+      digits = true;
+    } else {
+      return done_with(std::nullopt);
+    }
+  }
+  if (count != 2 || !digits) return done_with(std::nullopt);
+  int b = numbers[0];
+  MouseReport report;
+  report.moved = (b & 32) != 0;
+  report.pressed = final_byte == 'M' && !report.moved;
+  if ((b & 64) != 0) {
+    if ((b & 3) > 1) return done_with(std::nullopt);
+    report.button = (b & 1) != 0 ? MouseReport::Button::wheel_down : MouseReport::Button::wheel_up;
+  } else {
+    report.button = static_cast<MouseReport::Button>(b & 3);
+  }
+  report.column = numbers[1];
+  report.row = numbers[2];
+  Step step = done_with(std::nullopt);
+  mouse_ = mouse_code_of(report);
+  return step;
 }
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.

@@ -34,6 +34,9 @@ class EscapeSequence {
   Step feed(std::uint8_t byte);
   // The key of the sequence just done; nothing for a sequence no key sends.
   const std::optional<PcKey>& key() const { return key_; }
+  // The SGR mouse report (ESC [ < b ; x ; y M or m) just done, as its
+  // code (screen/platform.h's mouse_code_of).
+  const std::optional<int>& mouse() const { return mouse_; }
   // What the sequence is when nothing more comes in time: ESC [ alone was
   // Alt+[, ESC O alone Alt+Shift+O, like any other Esc and character; an
   // unfinished sequence is no key, and is dropped whole rather than shown
@@ -51,6 +54,7 @@ class EscapeSequence {
   Step finish_csi(std::uint8_t final_byte);
   Step finish_ss3(std::uint8_t final_byte);
   Step done_with(std::optional<PcKey> key);
+  Step finish_sgr_mouse(std::uint8_t final_byte);
 
   CursorReports& reports_;
   Kind kind_ = Kind::csi;
@@ -60,6 +64,7 @@ class EscapeSequence {
   bool parameters_overflowed_ = false;
   int mouse_bytes_left_ = 0;  // of the X10 mouse report being read
   std::optional<PcKey> key_;
+  std::optional<int> mouse_;
 };
 
 }  // namespace zk

@@ -171,7 +171,11 @@ class TerminalKeys final : public TerminalKeySource {
   std::optional<int> read_key() override {
     KeyDecoder& decoder = reader_.decoder();
     for (;;) {
-      if (std::optional<int> code = decoder.next_code()) return code;
+      if (std::optional<int> code = decoder.next_code()) {
+        // A report the mouse sent after its program ended is no key.
+        if ((*code & mouse_code_flag) != 0) continue;
+        return code;
+      }
       if (reader_.hung_up()) return std::nullopt;
       std::optional<Instant> deadline;
       if (std::optional<std::int64_t> ms = decoder.deadline()) deadline = instant_of(*ms);

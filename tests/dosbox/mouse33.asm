@@ -1,9 +1,10 @@
 ; A DOS test program with the mouse: it switches to mode 10h (640x350),
 ; resets the mouse driver (int 33h AX=0) and shows its pointer, creates
-; RUNNING, then asks the driver (AX=3) until the left button is down. It
-; writes the position it got then (CX, DX: two words, least significant
-; byte first) to MOUSE.LOG, goes back to text mode 3 and ends with exit
-; code 33; with no mouse driver it ends at once with exit code 1.
+; RUNNING, then asks the driver for the left button's presses (AX=5,
+; BX=0) until one has come, however short. It writes where the pointer
+; was at that press (CX, DX: two words, least significant byte first) to
+; MOUSE.LOG, goes back to text mode 3 and ends with exit code 33; with no
+; mouse driver it ends at once with exit code 1.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -25,9 +26,10 @@ start:
         mov dx, running_name
         call touch_file
 .ask:
-        mov ax, 3
+        mov ax, 5
+        xor bx, bx
         int 33h
-        test bx, 1
+        test bx, bx
         jz .ask
         mov [position], cx
         mov [position + 2], dx
