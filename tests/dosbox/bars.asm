@@ -2,7 +2,8 @@
 ; 16 colours) and draws 16 upright bars, each 40 pixels wide, in colours
 ; 0 to 15 from left to right, writing the planes through the sequencer's
 ; map mask. It creates RUNNING once they are drawn, waits for a key with
-; int 16h AH=00h, goes back to text mode 3 and ends with exit code 16.
+; int 16h AH=00h, goes back to text mode 3, writes "Back in text" there
+; with int 10h, waits for another key and ends with exit code 16.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -52,10 +53,23 @@ start:
         int 16h
         mov ax, 0003h
         int 10h
+        mov si, back_text
+.letter:
+        lodsb
+        test al, al
+        jz .written
+        mov ah, 0Eh
+        xor bx, bx
+        int 10h
+        jmp .letter
+.written:
+        xor ah, ah
+        int 16h
         mov ax, 4C10h
         int 21h
 
 running_name    db 'RUNNING', 0
+back_text       db 'Back in text', 0
 
 %include "test_routines.inc"
 

@@ -829,8 +829,9 @@ std::string hex(std::uint32_t colour) {
 }
 
 // An EGA program's 16 bars, each 40 of the 640 pixels wide, land on the
-// terminal's cells five columns each, in their colours; a key ends the
-// program and the menu's screen is back as after any program.
+// terminal's cells five columns each, in their colours. Back in text mode
+// its text screen takes over, with nothing of the picture left; at its
+// end the menu's screen is back as after any program.
 TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
   install("BARS.EXE", "zandorik.exe");
   Terminal term = start(private_display());
@@ -857,6 +858,16 @@ TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
   std::optional<std::string> display = private_display_name();
   ASSERT_TRUE(display.has_value());
   EXPECT_TRUE(display_left(*display)) << "the private server is not there while the program runs";
+  term.send(" ");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Back in text", dosbox_timeout));
+  for (int row : {1, 13, 25}) {
+    for (int column : {3, 40, 78}) {
+      if (row == 1 && column == 3) continue;
+      const Cell& cell = term.cell(column, row);
+      EXPECT_EQ(cell.text, " ") << column << "," << row;
+      EXPECT_EQ(cell.bg, dos::black) << column << "," << row;
+    }
+  }
   term.send(" ");
   leave(term);
   expect_nothing_left();

@@ -136,6 +136,11 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
       live.serve_link();
     }
     EXPECT_EQ(live.verdict(), windowless ? LiveEnd::needs_window : LiveEnd::by_itself) << windowless;
+    // With a window the terminal says where the program went.
+    if (!windowless) {
+      std::string row = fake.screen().text_at(1, 25, 34);
+      EXPECT_EQ(row, "zandorik.exe is in DOSBox's window") << row;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/byte_charset.h"
+#include "screen/platform.h"
 #include "support/case_names.h"
 
 namespace zk {
@@ -376,13 +377,54 @@ TEST(KeyDecoder, InAnEightBitLocaleTypedCharactersComeAsTheirCodePage437Codes) {
 // ---- Mouse and focus reports ----------------------------------------------
 
 // A program started from the menu may leave mouse or focus reporting on;
-// the reports that come then are no keys, whatever bytes they carry.
+// the reports that come then are no keys, whatever bytes they carry. (SGR
+// mouse reports come as mouse codes, which no key has, for a DOS program's
+// mouse; the menu's key reads drop them.)
 class MouseAndFocusReports : public ::testing::TestWithParam<std::tuple<NamedCase, bool>> {};
 
 TEST_P(MouseAndFocusReports, AreDroppedWhole) {
   const auto& [c, utf8] = GetParam();
   KeyDecoder decoder(delay, utf8);
-  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+  std::vector<int> keys;
+  for (int code : decode(decoder, c.bytes)) {
+    if (!mouse_report_of(code)) keys.push_back(code);
+  }
+  EXPECT_EQ(keys, c.codes);
+}
+
+// SGR reports (1006) tell the button, press or release, a move, and the
+// cell, for any column; Shift, Alt and Ctrl with them do not count. A
+// report that is not whole is no report.
+TEST(KeyDecoder, SgrMouseReportsComeAsMouseCodes) {
+  using Button = MouseReport::Button;
+  struct SgrCase {
+    std::string_view bytes;
+    std::optional<MouseReport> report;
+  } cases[] = {
+      {"\x1b[<0;12;5M", MouseReport{Button::left, true, false, 12, 5}},
+      {"\x1b[<0;12;5m", MouseReport{Button::left, false, false, 12, 5}},
+      {"\x1b[<2;80;25M", MouseReport{Button::right, true, false, 80, 25}},
+      {"\x1b[<1;1;1M", MouseReport{Button::middle, true, false, 1, 1}},
+      {"\x1b[<35;41;13M", MouseReport{Button::none, false, true, 41, 13}},
+      {"\x1b[<32;41;13M", MouseReport{Button::left, false, true, 41, 13}},
+      {"\x1b[<64;3;4M", MouseReport{Button::wheel_up, true, false, 3, 4}},
+      {"\x1b[<65;3;4M", MouseReport{Button::wheel_down, true, false, 3, 4}},
+      {"\x1b[<16;7;8M", MouseReport{Button::left, true, false, 7, 8}},  // with Ctrl
+      {"\x1b[<0;1600;900M", MouseReport{Button::left, true, false, 1600, 900}},
+      {"\x1b[<0;12M", std::nullopt},
+      {"\x1b[<0;;5M", std::nullopt},
+      {"\x1b[<0;1;2;3M", std::nullopt},
+      {"\x1b[<0;1;2;M", std::nullopt},
+  };
+  for (const SgrCase& c : cases) {
+    std::vector<int> codes = decode(c.bytes);
+    if (!c.report) {
+      EXPECT_TRUE(codes.empty()) << ::testing::PrintToString(c.bytes);
+      continue;
+    }
+    ASSERT_EQ(codes.size(), 1u) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(mouse_report_of(codes[0]), c.report) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
