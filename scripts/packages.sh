@@ -8,7 +8,10 @@
 # which few systems have generated; the package tests make the Debian
 # package with cpack, whose Debian generator runs file on what it packs (to
 # find programs linked to shared libraries), and check it with lintian.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales"
+# zkpicture links xcb with its MIT-SHM, DAMAGE and XTEST extensions
+# (libxcb*-dev); the tests run DOS graphics on the private X server
+# (xvfb), and bench/ measures the picture in xterm and tmux.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev xvfb xterm tmux"
 
 zk_ensure_packages() {
   local missing=""
