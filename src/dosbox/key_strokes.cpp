@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::vector<KeyEvent> strokes_of(const BiosKey& key) {
   return strokes_of_chord(*chord);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -10,7 +10,7 @@
 #include "dosbox/bios_keys.h"
 #include "xserver/picture_messages.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 using xserver::KeyEvent;
 
@@ -27,4 +27,4 @@ inline constexpr std::uint8_t alt = 0x38;
 // Empty for a key no keyboard makes.
 std::vector<KeyEvent> strokes_of(const BiosKey& key);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

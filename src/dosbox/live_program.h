@@ -18,7 +18,7 @@
 #include "dosbox/screen_mirror.h"
 #include "xserver/picture_reader.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // How a run ended.
 enum class LiveEnd {
@@ -89,4 +89,4 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
 // Row 25 while a program run with a window of its own is in graphics.
 std::string in_window_notice(std::string_view program);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -2,7 +2,7 @@
 
 #include "screen/platform.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 PrivateScreen open_private_screen(DosboxSession& session) {
   PrivateScreen screen;
@@ -25,4 +25,4 @@ std::vector<std::string> private_screen_environment(const PrivateScreen& screen)
   return environment;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -12,7 +12,7 @@
 #include "xserver/picture_reader.h"
 #include "xserver/private_display.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 struct PrivateScreen {
   std::unique_ptr<xserver::PrivateDisplay> display;
@@ -30,4 +30,4 @@ PrivateScreen open_private_screen(DosboxSession& session);
 // and no sound (SDL's dummy sound, as without a window).
 std::vector<std::string> private_screen_environment(const PrivateScreen& screen);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/child_process.h"
+#include "process/child_process.h"
 
 namespace zk::xserver {
 

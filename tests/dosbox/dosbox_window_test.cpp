@@ -8,10 +8,10 @@
 #include <string>
 
 #include "dosbox/dosbox_window.h"
-#include "scoped_environment.h"
+#include "support/scoped_environment.h"
 #include "support/case_names.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 struct WindowCase {
@@ -58,10 +58,12 @@ TEST(DosboxWindow, WithoutOneSdlDrawsNothingAndPlaysNothing) {
             (std::vector<std::string>{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}));
 }
 
-TEST(DosboxWindow, TheMessageForGraphicsNamesTheProgram) {
-  EXPECT_EQ(needs_window_message("zandorik.exe"),
-            "zandorik.exe uses graphics: it needs a graphical display for DOSBox");
+// It names the program and what to install, and fits row 25 short of
+// column 80 with the longest 8.3 name.
+TEST(DosboxWindow, TheMessageForGraphicsNamesTheProgramAndWhatToInstall) {
+  EXPECT_EQ(needs_window_message("zandorik.exe"), "zandorik.exe uses graphics: install xvfb to see them in the terminal");
+  EXPECT_LE(needs_window_message("abcdefgh.exe").size(), 79u);
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 // A press as the make code, a release as the break code (80h added), each
@@ -71,4 +71,4 @@ TEST(KeyStrokes, EveryCharacterIsPressedAndReleased) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox
