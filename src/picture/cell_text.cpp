@@ -60,10 +60,14 @@ void CellText::put_cell(std::string& bytes, int column, int row, const CellCanva
   if (column != cursor_column_ || row != cursor_row_) {
     bytes += "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
   }
-  if (cell.fg != pen_fg_) put_colour(bytes, true, cell.fg);
-  if (cell.bg != pen_bg_) put_colour(bytes, false, cell.bg);
-  pen_fg_ = cell.fg;
-  pen_bg_ = cell.bg;
+  if (cell.fg != CellCanvas::any_colour && cell.fg != pen_fg_) {
+    put_colour(bytes, true, cell.fg);
+    pen_fg_ = cell.fg;
+  }
+  if (cell.bg != pen_bg_) {
+    put_colour(bytes, false, cell.bg);
+    pen_bg_ = cell.bg;
+  }
   put_utf8(bytes, narrow(cell.glyph));
   // After the last column the cursor waits to wrap: place it again.
   cursor_column_ = column + 1 < columns_ ? column + 1 : -1;

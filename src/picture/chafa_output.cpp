@@ -135,7 +135,8 @@ CellCanvas::Cell CellCanvas::cell(int column, int row) const {
   gint fg = 0;
   gint bg = 0;
   chafa_canvas_get_raw_colors_at(chafa_->canvas.get(), column, row, &fg, &bg);
-  cell.fg = fg;
+  // A space shows no foreground: any will do.
+  cell.fg = cell.glyph == U' ' ? CellCanvas::any_colour : fg;
   cell.bg = bg;
   return cell;
 }

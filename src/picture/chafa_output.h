@@ -52,9 +52,11 @@ class CellCanvas {
   // Scales `image` to the whole canvas and chooses every cell again.
   void draw(const Image& image);
 
+  static constexpr std::int32_t any_colour = -1;
   struct Cell {
     char32_t glyph = U' ';
-    // 0xRRGGBB with direct colours, else the terminal's colour number.
+    // 0xRRGGBB with direct colours, else the terminal's colour number;
+    // any_colour for the foreground of a space.
     std::int32_t fg = 0;
     std::int32_t bg = 0;
     bool operator==(const Cell&) const = default;
