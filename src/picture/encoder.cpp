@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "picture/cell_text.h"
 #include "picture/chafa_output.h"
+#include "picture/exact_sixel.h"
+#include "picture/kitty_image.h"
 #include "picture/picture.h"
 #include "picture/screen_pixels.h"
 
@@ -53,8 +56,9 @@ struct TileCells {
 }  // namespace
 
 struct Encoder::State {
-  explicit State(const Terminal& t)
+  State(const Terminal& t, Encoders e)
       : terminal(t),
+        encoders(e),
         cell_width(t.cell_width > 0 ? t.cell_width : default_cell_width),
         cell_height(t.cell_height > 0 ? t.cell_height : default_cell_height),
         screen(t.columns * cell_width, t.rows * cell_height),
@@ -68,6 +72,7 @@ struct Encoder::State {
   }
 
   Terminal terminal;
+  Encoders encoders;
   int cell_width;
   int cell_height;
   ScreenPixels screen;
@@ -192,7 +197,11 @@ std::string Encoder::State::sixel_run(int first_across, int last_across, int dow
   const Rect rect{x, top_row * cell_height, width, height};
   const std::vector<std::uint32_t> pixels = screen.copy(rect);
   screen.mark_shown(rect);
-  return cursor_to(first.column, top_row) + chafa.sixel({width, height, pixels.data()});
+  const Image image{width, height, pixels.data()};
+  if (encoders == Encoders::ours_first) {
+    if (std::optional<std::string> sixel = exact_sixel(image)) return cursor_to(first.column, top_row) + *sixel;
+  }
+  return cursor_to(first.column, top_row) + chafa.sixel(image);
 }
 
 std::string Encoder::State::kitty_tile(int across, int down) {
@@ -207,7 +216,9 @@ std::string Encoder::State::kitty_tile(int across, int down) {
   if (kitty_images[index(across, down)]) bytes += kitty_delete(id);
   kitty_images[index(across, down)] = true;
   bytes += cursor_to(cells.column, cells.row);
-  bytes += chafa.kitty({rect.width, rect.height, pixels.data()}, cells.columns, cells.rows, id);
+  const Image image{rect.width, rect.height, pixels.data()};
+  bytes += encoders == Encoders::ours_first ? kitty_image(image, cells.columns, cells.rows, id)
+                                            : chafa.kitty(image, cells.columns, cells.rows, id);
   return bytes;
 }
 
@@ -221,7 +232,8 @@ std::string Encoder::State::cells_update(const Frame& frame, std::span<const Rec
   return bytes;
 }
 
-Encoder::Encoder(const Terminal& terminal) : state_(new State(terminal)) {}
+Encoder::Encoder(const Terminal& terminal, Encoders encoders)
+    : state_(new State(terminal, encoders)) {}
 
 Encoder::~Encoder() { delete state_; }
 

@@ -51,12 +51,17 @@ struct Terminal {
   int cell_height = 0;
 };
 
+// Which encoders draw the pixels: ours where they can (sixel with an
+// exact palette of up to 256 colours, kitty's images compressed), libchafa
+// for the rest; or libchafa alone, for the benchmark that compares them.
+enum class Encoders { ours_first, chafa_only };
+
 // Turns frames into terminal bytes. It remembers what the terminal shows, so
 // that each update sends only the cells (tiles aligned to cells) whose
 // picture changed.
 class Encoder {
  public:
-  explicit Encoder(const Terminal& terminal);
+  explicit Encoder(const Terminal& terminal, Encoders encoders = Encoders::ours_first);
   ~Encoder();
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;

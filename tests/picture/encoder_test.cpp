@@ -138,6 +138,37 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(FrameSize{640, 350}, FrameSize{640, 200},
                                          FrameSize{320, 200}, FrameSize{720, 348})));
 
+// libchafa alone (the benchmark's yardstick) draws the same.
+TEST(PixelsOnTheCells, LibchafaAloneDrawsTheBarsAsWell) {
+  const Picture bars = colour_bars(640, 350);
+  for (const Output output : {Output::sixel, Output::kitty}) {
+    Encoder encoder(terminal_for(output), Encoders::chafa_only);
+    PixelScreen screen(80, 25, cell_width, cell_height);
+    screen.feed(encoder.update(bars.frame(), {}));
+    EXPECT_TRUE(shows_frame(screen, bars)) << static_cast<int>(output);
+  }
+}
+
+// More colours than a sixel palette holds (a picture that is no DOS
+// mode's): libchafa chooses the palette, and the picture stays close.
+TEST(PixelsOnTheCells, AFrameOfManyColoursIsStillDrawnInSixel) {
+  Picture gradient(640, 350);
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x)
+      gradient.fill({x, y, 1, 1}, static_cast<std::uint32_t>((x * 255 / 639) << 16 | (y * 255 / 349) << 8 | 0x40));
+  Encoder encoder(terminal_for(Output::sixel));
+  PixelScreen screen(80, 25, cell_width, cell_height);
+  screen.feed(encoder.update(gradient.frame(), {}));
+  for (int row = 0; row < 25; row += 6) {
+    for (int column = 0; column < 80; column += 9) {
+      const int x = (column * cell_width + cell_width / 2) * 640 / 800;
+      const int y = (row * cell_height + cell_height / 2) * 350 / 500;
+      EXPECT_TRUE(near(screen.cell_centre(column, row), gradient.at(x, y), 24))
+          << column << "," << row << ": " << std::hex << screen.cell_centre(column, row);
+    }
+  }
+}
+
 class PixelUpdates : public ::testing::TestWithParam<Output> {};
 
 TEST_P(PixelUpdates, TheSameFrameAgainSendsNothing) {

@@ -1,5 +1,7 @@
 #include "picture/pixel_screen.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -55,6 +57,16 @@ std::vector<std::uint8_t> base64(std::string_view text) {
       bytes.push_back(static_cast<std::uint8_t>((bits >> count) & 0xff));
     }
   }
+  return bytes;
+}
+
+std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& packed, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  uLongf length = static_cast<uLongf>(size);
+  if (uncompress(bytes.data(), &length, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) {
+    throw std::runtime_error("kitty payload does not inflate");
+  }
+  bytes.resize(length);
   return bytes;
 }
 
@@ -244,7 +256,8 @@ void PixelScreen::kitty_command(std::string_view control, std::string_view paylo
   placement.width = std::stoi(keys['s']);
   placement.height = std::stoi(keys['v']);
   const int format = std::stoi(keys['f']);
-  const std::vector<std::uint8_t> data = base64(payload);
+  std::vector<std::uint8_t> data = base64(payload);
+  if (keys['o'] == "z") data = inflated(data, static_cast<std::size_t>(placement.width * placement.height * (format == 32 ? 4 : 3)));
   const std::size_t bytes_per_pixel = format == 32 ? 4 : 3;
   if (data.size() != bytes_per_pixel * static_cast<std::size_t>(placement.width * placement.height))
     throw std::runtime_error("kitty payload of the wrong size");
