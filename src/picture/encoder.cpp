@@ -33,6 +33,9 @@ constexpr int tile_rows = 2;
 
 // Sixel images are drawn in bands of 6 pixel rows.
 constexpr int sixel_band = 6;
+// xterm draws sixel images of at most 1000x1000 pixels unless told
+// otherwise: a run of tiles wider than this is cut in several images.
+constexpr int sixel_widest = 1000;
 
 // Our kitty images' ids: one per tile, from a base few other programs use.
 constexpr std::uint32_t kitty_first_id = 0x7a6b0001;
@@ -167,7 +170,10 @@ std::string Encoder::State::sixel_band_row(const std::vector<bool>& changed, int
       continue;
     }
     int last = across;
-    while (last + 1 < tiles_across && changed[index(last + 1, down)]) ++last;
+    const int widest_run = std::max(1, sixel_widest / (tile_columns * cell_width));
+    while (last + 1 < tiles_across && last + 1 - across < widest_run && changed[index(last + 1, down)]) {
+      ++last;
+    }
     bytes += sixel_run(across, last, down);
     across = last + 1;
   }

@@ -270,6 +270,29 @@ TEST(KittyUpdates, ATileIsOneImageReplacedInPlaceAndEraseRemovesThemAll) {
   EXPECT_EQ(screen.kitty_images(), tiles);
 }
 
+// Large cells make a screen wider than the 1000 pixels xterm takes in one
+// sixel image: no image is wider.
+TEST(SixelUpdates, NoImageIsWiderThanXtermTakes) {
+  const Picture bars = colour_bars(640, 350);
+  Terminal terminal = terminal_for(Output::sixel);
+  terminal.cell_width = 16;
+  terminal.cell_height = 32;
+  Encoder encoder(terminal);
+  const std::string bytes = encoder.update(bars.frame(), {});
+  std::size_t at = 0;
+  int images = 0;
+  while ((at = bytes.find("q\"1;1;", at)) != std::string::npos) {
+    at += 6;
+    EXPECT_LE(std::stoi(bytes.substr(at)), 1000);
+    ++images;
+  }
+  EXPECT_GE(images, 2 * 13);
+  PixelScreen screen(80, 25, 16, 32);
+  screen.feed(bytes);
+  EXPECT_TRUE(near(screen.cell_centre(79, 24), ega[15]));
+  EXPECT_TRUE(near(screen.cell_centre(40, 12), ega[8]));
+}
+
 TEST(SixelUpdates, ATerminalThatDidNotSayItsCellSizeGetsVgaCells) {
   const Picture bars = colour_bars(640, 350);
   Terminal terminal = terminal_for(Output::sixel);
