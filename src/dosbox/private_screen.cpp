@@ -11,9 +11,10 @@ PrivateScreen open_private_screen(DosboxSession& session) {
   if (!xvfb || !zkpicture || !session.add_private_display_settings()) return screen;
   screen.display = xserver::PrivateDisplay::start(*xvfb, session.root());
   if (!screen.display) return screen;
-  PictureAbilities abilities;
-  if (Display* display = platform().display) abilities = display->picture_abilities();
-  screen.picture = xserver::PictureReader::start(*zkpicture, *screen.display, abilities, session.root() + "/zkpicture.log");
+  std::vector<std::string> arguments;
+  if (Display* display = platform().display) arguments = display->picture_arguments();
+  screen.picture =
+      xserver::PictureReader::start(*zkpicture, *screen.display, arguments, session.root() + "/zkpicture.log");
   if (!screen.picture) screen.display.reset();
   return screen;
 }

@@ -5,24 +5,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/screen.h"
 
 namespace zk {
-
-// How the terminal can draw the picture of a DOS program in graphics:
-// pixels (sixel, kitty's graphics protocol) or character cells in the
-// colours it has, and a cell's size in pixels (0 where it did not say).
-struct PictureAbilities {
-  enum class Output { sixel, kitty, cells };
-  enum class Colours { direct, indexed256, indexed16 };
-  Output output = Output::cells;
-  Colours colours = Colours::indexed16;
-  int cell_width = 0;
-  int cell_height = 0;
-};
 
 // Shows the screen model to the user.
 class Display {
@@ -42,9 +31,11 @@ class Display {
   // terminal's cursor now stands (the terminal is asked).
   virtual void follow_program_cursor() {}
 
-  // While a DOS program in graphics runs on the private X server: what
-  // its picture can be drawn with.
-  virtual PictureAbilities picture_abilities() const { return {}; }
+  // For a DOS program's graphics on the private X server: the picture
+  // program's arguments that say what the terminal draws (pixels or
+  // cells, its colours, its cells' size), asked of the terminal now.
+  // Empty: nothing is known, and the picture program draws cells.
+  virtual std::vector<std::string> picture_arguments() { return {}; }
   // Bytes that draw the program's picture, written as they come. The
   // terminal then shows something other than the model: the next present
   // draws the whole model anew, and the cursor stays hidden until then.

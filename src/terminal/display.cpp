@@ -64,7 +64,8 @@ class TtyDisplay final : public TerminalDisplay {
   std::string reset_bytes() const override;
   bool utf8() const override { return utf8_; }
   void set_cursor_question(CursorQuestion* question) override { question_ = question; }
-  PictureAbilities picture_abilities() const override;
+  GraphicsCaps graphics_caps() override;
+  std::vector<std::string> picture_arguments() override;
   void show_picture(std::string_view bytes) override;
   void report_mouse_and_releases(bool on) override;
 
@@ -198,27 +199,32 @@ void TtyDisplay::follow_program_cursor() {
   send(painter_.writer().take());
 }
 
-// ---- The picture of a DOS program in graphics ------------------------------------
-
-// Colours as COLORTERM and terminfo tell them. Pixels need the terminal's
-// own answers (sixel, kitty graphics), which are not asked for here:
-// character cells.
-PictureAbilities TtyDisplay::picture_abilities() const {
-  PictureAbilities abilities;
-  const char* colour_term = std::getenv("COLORTERM");
-  std::string_view said = colour_term != nullptr ? colour_term : "";
-  if (said == "truecolor" || said == "24bit") {
-    abilities.colours = PictureAbilities::Colours::direct;
-  } else if (capabilities_.colours >= 256) {
-    abilities.colours = PictureAbilities::Colours::indexed256;
-  }
+// The window's size in pixels, where the terminal fills it in, gives the
+// cell size without a question; the rest is asked.
+GraphicsCaps TtyDisplay::graphics_caps() {
+  TerminalFacts facts;
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  facts.term = term != nullptr ? term : "";
+  facts.colorterm = colorterm != nullptr ? colorterm : "";
+  facts.terminfo_colours = capabilities_.colours;
+  facts.terminfo_direct = capabilities_.direct_colour;
+  facts.utf8 = utf8_;
   winsize size{};
   if (::ioctl(modes_.tty(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    abilities.cell_width = size.ws_xpixel / size.ws_col;
-    abilities.cell_height = size.ws_ypixel / size.ws_row;
+    facts.window_cell = {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
   }
-  return abilities;
+  std::optional<GraphicsReplies> replies;
+  if (question_ != nullptr && capabilities_.speaks_ansi() && !finished_) {
+    const bool cell_known = terminal::graphics_caps(std::nullopt, facts).cell_width > 0;
+    replies = question_->ask_graphics(graphics_question(graphics_may_ask_kitty(facts.term), !cell_known));
+  }
+  return terminal::graphics_caps(replies, facts);
 }
+
+// ---- The picture of a DOS program in graphics ------------------------------------
+
+std::vector<std::string> TtyDisplay::picture_arguments() { return terminal::picture_arguments(graphics_caps()); }
 
 void TtyDisplay::show_picture(std::string_view bytes) {
   if (finished_ || painter_.window_too_small()) return;

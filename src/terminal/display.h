@@ -6,6 +6,8 @@
 #include <string>
 
 #include "screen/platform.h"
+#include "terminal/graphics_caps.h"
+#include "terminal/graphics_replies.h"
 #include "terminal/tty_modes.h"
 
 namespace zk::terminal {
@@ -23,6 +25,10 @@ class CursorQuestion {
  public:
   virtual ~CursorQuestion() = default;
   virtual std::optional<CursorPosition> ask_cursor_position(const std::string& question) = 0;
+  // Asks what the terminal draws with `question` (graphics_question), the
+  // same way; nullopt when the device attributes, asked last, did not come
+  // in time.
+  virtual std::optional<GraphicsReplies> ask_graphics(const std::string& question) = 0;
 };
 
 class TerminalDisplay : public Display {
@@ -45,6 +51,10 @@ class TerminalDisplay : public Display {
   // Whether the terminal sends and shows UTF-8 (the locale says so).
   virtual bool utf8() const = 0;
   virtual void set_cursor_question(CursorQuestion* question) = 0;
+  // What the terminal draws for a graphics program's picture, asked now
+  // (at the start of a run: the user may have moved to another terminal
+  // since the last one).
+  virtual GraphicsCaps graphics_caps() = 0;
 };
 
 // The display on `tty`, whose modes `modes` switches. nullptr, with a line

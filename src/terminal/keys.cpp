@@ -106,20 +106,35 @@ class TtyReader {
   TtyReader& operator=(const TtyReader&) = delete;
 
   std::optional<CursorPosition> ask_cursor_position(const std::string& question) {
+    std::optional<CursorReport> report = ask(
+        question, [this] { decoder_.expect_cursor_report(); },
+        [this] { return decoder_.take_cursor_report(); });
+    if (!report) return std::nullopt;
+    return CursorPosition{report->column, report->row};
+  }
+
+  std::optional<GraphicsReplies> ask_graphics(const std::string& question) {
+    return ask(
+        question, [this] { decoder_.expect_graphics_replies(); },
+        [this] { return decoder_.take_graphics_replies(); });
+  }
+
+ private:
+  // Writes `question` and reads until its answer is there (take) or the
+  // patience ran out; keys read meanwhile stay queued.
+  template <typename Expect, typename Take>
+  auto ask(const std::string& question, Expect expect, Take take) -> decltype(take()) {
     if (question.empty() || hung_up_) return std::nullopt;
     ssize_t written = ::write(tty_, question.data(), question.size());
     if (written != static_cast<ssize_t>(question.size())) return std::nullopt;
-    decoder_.expect_cursor_report();
+    expect();
     Instant deadline = std::chrono::steady_clock::now() + answer_patience;
     for (;;) {
-      if (std::optional<CursorReport> report = decoder_.take_cursor_report()) {
-        return CursorPosition{report->column, report->row};
-      }
+      if (auto answer = take()) return answer;
       if (hung_up_ || !wait_and_read(deadline)) return std::nullopt;
     }
   }
 
- private:
   // The terminal, and in turn each descriptor waited for beside it.
   bool watch_beside() {
     beside_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -218,6 +233,10 @@ class TerminalKeys final : public TerminalKeySource {
     return reader_.ask_cursor_position(question);
   }
 
+  std::optional<GraphicsReplies> ask_graphics(const std::string& question) override {
+    return reader_.ask_graphics(question);
+  }
+
  private:
   TtyReader reader_;
 };
@@ -230,6 +249,13 @@ class TerminalAnswers final : public CursorQuestion {
 
   std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
     std::optional<CursorPosition> answer = reader_.ask_cursor_position(question);
+    while (reader_.decoder().next_code()) {
+    }
+    return answer;
+  }
+
+  std::optional<GraphicsReplies> ask_graphics(const std::string& question) override {
+    std::optional<GraphicsReplies> answer = reader_.ask_graphics(question);
     while (reader_.decoder().next_code()) {
     }
     return answer;

@@ -43,6 +43,7 @@ struct Capabilities {
   bool wraps_at_margin = false;       // am
   bool defers_wrap = false;           // xenl: the wrap waits for the next glyph
   int colours = 0;                    // 0 without colours
+  bool direct_colour = false;         // RGB or Tc: 24-bit colours (for a program's picture)
 
   // Whether the terminal speaks ECMA-48 (its cursor address is CSI ...):
   // it then takes DEC private mode settings, and ignores those it lacks.

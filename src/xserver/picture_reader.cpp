@@ -26,24 +26,6 @@ std::optional<std::string> own_directory() {
   return own.substr(0, slash);
 }
 
-const char* output_name(PictureAbilities::Output output) {
-  switch (output) {
-    case PictureAbilities::Output::sixel: return "sixel";
-    case PictureAbilities::Output::kitty: return "kitty";
-    case PictureAbilities::Output::cells: return "cells";
-  }
-  return "cells";
-}
-
-const char* colours_name(PictureAbilities::Colours colours) {
-  switch (colours) {
-    case PictureAbilities::Colours::direct: return "direct";
-    case PictureAbilities::Colours::indexed256: return "256";
-    case PictureAbilities::Colours::indexed16: return "16";
-  }
-  return "16";
-}
-
 }  // namespace
 
 std::optional<std::string> find_zkpicture() {
@@ -55,22 +37,9 @@ std::optional<std::string> find_zkpicture() {
   return std::nullopt;
 }
 
-std::vector<std::string> picture_arguments(const PictureAbilities& abilities) {
-  std::vector<std::string> arguments{"--output", output_name(abilities.output), "--colours",
-                                     colours_name(abilities.colours)};
-  // Without a cell size pixels cannot be placed on cells: character cells.
-  if (abilities.output != PictureAbilities::Output::cells && (abilities.cell_width <= 0 || abilities.cell_height <= 0)) {
-    arguments[1] = "cells";
-  }
-  if (abilities.cell_width > 0 && abilities.cell_height > 0) {
-    arguments.insert(arguments.end(),
-                     {"--cell", std::to_string(abilities.cell_width) + "x" + std::to_string(abilities.cell_height)});
-  }
-  return arguments;
-}
-
 std::unique_ptr<PictureReader> PictureReader::start(const std::string& zkpicture, const PrivateDisplay& display,
-                                                    const PictureAbilities& abilities, const std::string& log_path) {
+                                                    const std::vector<std::string>& arguments,
+                                                    const std::string& log_path) {
   int to_picture[2];
   int from_picture[2];
   if (::pipe2(to_picture, O_CLOEXEC) != 0) return nullptr;
@@ -86,7 +55,6 @@ std::unique_ptr<PictureReader> PictureReader::start(const std::string& zkpicture
   if (log >= 0) setup.standard_error = log;
   setup.environment = display.client_environment();
   std::vector<std::string> argv{zkpicture};
-  std::vector<std::string> arguments = picture_arguments(abilities);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::unique_ptr<HelperProcess> process = HelperProcess::start(argv, setup);
   ::close(to_picture[0]);

@@ -23,15 +23,14 @@ namespace zk::xserver {
 // there is none.
 std::optional<std::string> find_zkpicture();
 
-// zkpicture's arguments for a terminal that draws as `abilities` says.
-std::vector<std::string> picture_arguments(const PictureAbilities& abilities);
-
 class PictureReader {
  public:
   // nullptr when zkpicture cannot be started; the run then goes on as
   // without the private server's picture.
+  // `arguments`: what the terminal draws (Display::picture_arguments).
   static std::unique_ptr<PictureReader> start(const std::string& zkpicture, const PrivateDisplay& display,
-                                              const PictureAbilities& abilities, const std::string& log_path);
+                                              const std::vector<std::string>& arguments,
+                                              const std::string& log_path);
   // Ends zkpicture (its input closes; SIGTERM and SIGKILL after a grace).
   ~PictureReader();
   PictureReader(const PictureReader&) = delete;

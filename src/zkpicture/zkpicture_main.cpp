@@ -2,8 +2,9 @@
 // DOSBox draws on, for the terminal; and the terminal's keys and mouse put
 // into that server as a keyboard and a mouse would (XTEST).
 //
-//   zkpicture --output sixel|kitty|cells --colours direct|256|16
-//             [--cell WIDTHxHEIGHT] [--size COLUMNSxROWS]
+//   zkpicture [--output=sixel|kitty|cells] [--colours=direct|256|16]
+//             [--glyphs=sextants|blocks|spaces] [--cell=WxH]
+//             [--screen=COLUMNSxROWS]
 //
 // zkmenu starts it for a run on the private server, with DISPLAY and
 // XAUTHORITY naming that server. It reads zkmenu's messages on its
@@ -36,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "picture/arguments.h"
 #include "picture/picture.h"
 #include "xserver/picture_messages.h"
 #include "zkpicture/pc_keycodes.h"
@@ -60,40 +62,18 @@ struct Arguments {
   picture::Terminal terminal;
 };
 
-bool parse_pair(std::string_view text, int& first, int& second) {
-  std::size_t x = text.find('x');
-  if (x == std::string_view::npos) return false;
-  first = std::atoi(std::string(text.substr(0, x)).c_str());
-  second = std::atoi(std::string(text.substr(x + 1)).c_str());
-  return first >= 0 && second >= 0 && first < 10000 && second < 10000;
-}
-
-std::optional<Arguments> parse_arguments(int argc, char** argv) {
-  Arguments arguments;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string_view name = argv[i];
-    std::string_view value = argv[i + 1];
-    if (name == "--output") {
-      if (value == "sixel") arguments.terminal.output = picture::Output::sixel;
-      else if (value == "kitty") arguments.terminal.output = picture::Output::kitty;
-      else if (value == "cells") arguments.terminal.output = picture::Output::cells;
-      else return std::nullopt;
-    } else if (name == "--colours") {
-      if (value == "direct") arguments.terminal.colours = picture::Colours::direct;
-      else if (value == "256") arguments.terminal.colours = picture::Colours::indexed256;
-      else if (value == "16") arguments.terminal.colours = picture::Colours::indexed16;
-      else return std::nullopt;
-    } else if (name == "--cell") {
-      if (!parse_pair(value, arguments.terminal.cell_width, arguments.terminal.cell_height)) return std::nullopt;
-    } else if (name == "--size") {
-      if (!parse_pair(value, arguments.terminal.columns, arguments.terminal.rows)) return std::nullopt;
-      if (arguments.terminal.columns == 0 || arguments.terminal.rows == 0) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
+// What the terminal draws, as zkmenu asked it (picture/arguments.h); no
+// other argument is ours.
+std::optional<Arguments> parse_arguments(int argc, char** argv, std::string& error) {
+  std::vector<std::string_view> given(argv + 1, argv + argc);
+  std::vector<std::string_view> rest;
+  std::optional<picture::Terminal> terminal = picture::terminal_from_arguments(given, rest, error);
+  if (!terminal) return std::nullopt;
+  if (!rest.empty()) {
+    error = "unknown argument " + std::string(rest.front());
+    return std::nullopt;
   }
-  if (argc % 2 == 0) return std::nullopt;
-  return arguments;
+  return Arguments{*terminal};
 }
 
 bool write_all(int descriptor, std::string_view bytes) {
@@ -439,10 +419,12 @@ class Picture {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<Arguments> arguments = parse_arguments(argc, argv);
+  std::string error;
+  std::optional<Arguments> arguments = parse_arguments(argc, argv, error);
   if (!arguments) {
-    std::fprintf(stderr,
-                 "usage: zkpicture --output sixel|kitty|cells --colours direct|256|16 [--cell WxH] [--size COLUMNSxROWS]\n");
+    std::fprintf(stderr, "zkpicture: %s\nusage: zkpicture [--output=sixel|kitty|cells] [--colours=direct|256|16] "
+                         "[--glyphs=sextants|blocks|spaces] [--cell=WxH] [--screen=COLUMNSxROWS]\n",
+                 error.c_str());
     return 2;
   }
   int screen_number = 0;

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <string>
 
-#include "xserver/picture_reader.h"
 
 namespace zk::xserver {
 namespace {
@@ -89,18 +88,6 @@ TEST(AuthorityFile, HoldsOneCookieForAnyDisplay) {
   std::string expected = std::string("\xff\xff\x00\x00\x00\x00\x00\x12", 8) + "MIT-MAGIC-COOKIE-1" +
                          std::string("\x00\x10", 2) + cookie;
   EXPECT_EQ(bytes, expected);
-}
-
-TEST(PictureArguments, FollowWhatTheTerminalDraws) {
-  PictureAbilities cells;
-  cells.colours = PictureAbilities::Colours::indexed256;
-  EXPECT_EQ(picture_arguments(cells), (std::vector<std::string>{"--output", "cells", "--colours", "256"}));
-  PictureAbilities sixel{PictureAbilities::Output::sixel, PictureAbilities::Colours::direct, 10, 20};
-  EXPECT_EQ(picture_arguments(sixel),
-            (std::vector<std::string>{"--output", "sixel", "--colours", "direct", "--cell", "10x20"}));
-  // Pixels need the cell's size to be placed on the cells.
-  PictureAbilities kitty{PictureAbilities::Output::kitty, PictureAbilities::Colours::indexed16, 0, 0};
-  EXPECT_EQ(picture_arguments(kitty), (std::vector<std::string>{"--output", "cells", "--colours", "16"}));
 }
 
 }  // namespace
