@@ -11,8 +11,13 @@ PrivateScreen open_private_screen(DosboxSession& session) {
   if (!xvfb || !zkpicture || !session.add_private_display_settings()) return screen;
   screen.display = xserver::PrivateDisplay::start(*xvfb, session.root());
   if (!screen.display) return screen;
+  // The terminal is asked while Xvfb comes up.
   std::vector<std::string> arguments;
   if (Display* display = platform().display) arguments = display->picture_arguments();
+  if (!screen.display->wait_until_ready()) {
+    screen.display.reset();
+    return screen;
+  }
   screen.picture =
       xserver::PictureReader::start(*zkpicture, *screen.display, arguments, session.root() + "/zkpicture.log");
   if (!screen.picture) screen.display.reset();

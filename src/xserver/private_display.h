@@ -39,15 +39,18 @@ class PrivateDisplay {
   static constexpr int start_timeout_ms = 5000;
 
   // Starts `xvfb` with its cookie file and log in `directory` (the run's
-  // own). nullptr when it cannot be started or does not come up in time;
-  // the run then goes on as without Xvfb.
+  // own), and returns while it comes up: what else the run needs can be
+  // done meanwhile. nullptr when it cannot be started.
   static std::unique_ptr<PrivateDisplay> start(const std::string& xvfb, const std::string& directory);
+  // Until Xvfb has told its number (at most start_timeout_ms). False when
+  // it ended or said nothing usable: the run goes on as without Xvfb.
+  bool wait_until_ready();
   // Ends the server and removes its cookie file.
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-  // ":N".
+  // ":N" once ready.
   const std::string& name() const { return name_; }
   const std::string& authority_path() const { return authority_path_; }
   // DISPLAY and XAUTHORITY for its clients.
@@ -55,9 +58,10 @@ class PrivateDisplay {
   pid_t pid() const { return process_->pid(); }
 
  private:
-  PrivateDisplay(std::unique_ptr<HelperProcess> process, std::string name, std::string authority_path);
+  PrivateDisplay(std::unique_ptr<HelperProcess> process, int told, std::string authority_path);
 
   std::unique_ptr<HelperProcess> process_;
+  int told_;  // where Xvfb tells its number; -1 once read
   std::string name_;
   std::string authority_path_;
 };

@@ -345,12 +345,12 @@ class Picture {
   // ---- Frames ------------------------------------------------------------------------------
 
   bool frame_due() const {
-    return showing_ && window_.id != XCB_NONE && !changed_.empty() && Clock::now() >= last_frame_ + frame_interval;
+    return showing_ && window_.id != XCB_NONE && !changed_.empty() && Clock::now() >= next_frame_;
   }
 
   int wait_ms() const {
     if (!showing_ || window_.id == XCB_NONE || changed_.empty()) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_frame_ + frame_interval - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame_ - Clock::now());
     return static_cast<int>(std::max<long>(0, left.count() + 1));
   }
 
@@ -393,7 +393,10 @@ class Picture {
     picture::Rect box = changed_box();
     std::vector<picture::Rect> changed = std::move(changed_);
     changed_.clear();
-    last_frame_ = Clock::now();
+    // On time, the next frame keeps to the beat (30 a second, not fewer for
+    // the time each takes); late, the beat starts again from now.
+    Clock::time_point now = Clock::now();
+    next_frame_ = now - next_frame_ < frame_interval ? next_frame_ + frame_interval : now + frame_interval;
     if (box.width == 0 || !read_changed_part(box)) return;
     for (std::uint32_t& pixel : frame_) pixel &= 0xFFFFFFU;
     picture::Frame frame{window_.width, window_.height, window_.width, frame_.data()};
@@ -413,7 +416,7 @@ class Picture {
   std::vector<picture::Rect> changed_;
   std::deque<xserver::KeyEvent> waiting_keys_;
   bool showing_ = false;
-  Clock::time_point last_frame_{};
+  Clock::time_point next_frame_{};
 };
 
 }  // namespace

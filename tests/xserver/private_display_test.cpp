@@ -58,6 +58,7 @@ bool process_gone(pid_t pid) {
 TEST_F(PrivateDisplayTest, TakesTheNumberXvfbTellsAndAPrivateCookie) {
   std::unique_ptr<PrivateDisplay> display = PrivateDisplay::start(stand_in("echo 7; exec sleep 60"), root_.string());
   ASSERT_NE(display, nullptr);
+  ASSERT_TRUE(display->wait_until_ready());
   EXPECT_EQ(display->name(), ":7");
   std::string authority = (root_ / "xauthority").string();
   EXPECT_EQ(display->authority_path(), authority);
@@ -68,7 +69,7 @@ TEST_F(PrivateDisplayTest, TakesTheNumberXvfbTellsAndAPrivateCookie) {
   // One entry for any address and display: 2 + 2 + 2 + (2 + 18) + (2 + 16).
   EXPECT_EQ(status.st_size, 44);
   EXPECT_EQ(arguments(), "-displayfd 1 -nolisten tcp -nolisten unix -auth " + authority +
-                             " -noreset -screen 0 1024x768x24");
+                             " -noreset -extension GLX -nocursor -screen 0 1024x768x24");
   pid_t pid = display->pid();
   display.reset();
   EXPECT_TRUE(process_gone(pid));
@@ -77,7 +78,10 @@ TEST_F(PrivateDisplayTest, TakesTheNumberXvfbTellsAndAPrivateCookie) {
 
 TEST_F(PrivateDisplayTest, AnXvfbThatSaysNothingUsableGivesNoDisplay) {
   for (const char* body : {"exit 1", "echo x7", "echo", "printf 3"}) {
-    EXPECT_EQ(PrivateDisplay::start(stand_in(body), root_.string()), nullptr) << body;
+    std::unique_ptr<PrivateDisplay> display = PrivateDisplay::start(stand_in(body), root_.string());
+    ASSERT_NE(display, nullptr) << body;
+    EXPECT_FALSE(display->wait_until_ready()) << body;
+    display.reset();
     EXPECT_FALSE(fs::exists(root_ / "xauthority")) << body;
   }
 }
