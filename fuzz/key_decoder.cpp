@@ -30,6 +30,12 @@ void take_codes(zk::KeyDecoder& decoder) {
       check(zk::mouse_code_of(*report) == *code, "a mouse report gives its code back");
       continue;
     }
+    // So does a key's press or release the kitty protocol reports.
+    if (std::optional<zk::KeyReport> report = zk::key_report_of(*code)) {
+      check(report->value >= 1 && report->value <= 0xFFFF, "a reported key has a code");
+      check(zk::key_report_code(*report) == *code, "a key report gives its code back");
+      continue;
+    }
     check(*code >= 0 && *code <= 255, "a code is 0 to 255");
     if (*code != 0) continue;
     std::optional<int> scan = decoder.next_code();

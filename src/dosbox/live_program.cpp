@@ -73,6 +73,10 @@ void LiveProgram::key(int code) {
     send_mouse(*report);
     return;
   }
+  if (std::optional<KeyReport> report = key_report_of(code)) {
+    take_key_report(*report);
+    return;
+  }
   ProgramKeys::Typed typed = keys_.feed(code);
   switch (typed.kind) {
     case ProgramKeys::Kind::incomplete: return;
@@ -90,7 +94,17 @@ void LiveProgram::send_key(const BiosKey& key) {
   // On the private server the key is pressed and let go on DOSBox's
   // keyboard: every program gets it, through int 9 as through int 16h.
   if (picture_ != nullptr) {
-    for (const xserver::KeyEvent& stroke : strokes_of(key)) picture_->send(stroke);
+    std::vector<xserver::KeyEvent> strokes = strokes_of(key);
+    // Where the terminal reports releases, a key that still comes as the
+    // console's code (kitty shortens a plain press of some keys to their
+    // usual sequence) is the press alone: its modifiers and its release
+    // come as reports of their own. A character typed with Alt on the
+    // keypad stays whole.
+    if (reports_releases_ && key.scan_code != 0 && strokes.size() >= 2) {
+      std::size_t modifiers = (strokes.size() - 2) / 2;
+      strokes = {strokes[modifiers]};
+    }
+    for (const xserver::KeyEvent& stroke : strokes) picture_->send(stroke);
     return;
   }
   if (link_ == nullptr) return;
@@ -123,6 +137,25 @@ void LiveProgram::send_mouse(const MouseReport& report) {
   bool wheel = button >= 4;
   picture_->send(xserver::ButtonEvent{button, wheel || report.pressed});
   if (wheel) picture_->send(xserver::ButtonEvent{button, false});
+}
+
+// A key's press or release as the terminal reports it goes to DOSBox's
+// keyboard as it is, so that a held key stays held; Ctrl-] still ends the
+// program.
+void LiveProgram::take_key_report(const KeyReport& report) {
+  if (picture_ == nullptr || ended_) return;
+  reports_releases_ = true;
+  if (report.character && report.value == ']' && report.ctrl) {
+    if (!report.released && verdict_ == LiveEnd::by_itself) verdict_ = LiveEnd::by_user;
+    return;
+  }
+  xserver::KeyEvent stroke{static_cast<std::uint8_t>(report.value), report.extended, !report.released};
+  if (report.character) {
+    stroke.scan_code = bios_key_of_character(static_cast<std::uint8_t>(report.value)).scan_code;
+    stroke.extended = false;
+  }
+  if (stroke.scan_code == 0 || stroke.scan_code > 0x7F) return;
+  picture_->send(stroke);
 }
 
 void LiveProgram::serve_picture() {

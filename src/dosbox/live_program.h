@@ -64,6 +64,7 @@ class LiveProgram {
   void follow_mode();
   void send_key(const BiosKey& key);
   void send_mouse(const MouseReport& report);
+  void take_key_report(const KeyReport& report);
 
   LinkListener* link_;
   ScreenMirror mirror_;
@@ -72,6 +73,9 @@ class LiveProgram {
   xserver::PictureReader* picture_;
   std::string program_;
   bool in_graphics_ = false;
+  // The terminal reports the keys' presses and releases (kitty's keyboard
+  // protocol): a key in the console's codes is then a press alone.
+  bool reports_releases_ = false;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
   std::size_t dropped_seen_ = 0;

@@ -79,6 +79,35 @@ inline std::optional<MouseReport> mouse_report_of(int code) {
                      code & mouse_most_position, (code >> 12) & mouse_most_position};
 }
 
+// A key pressed or let go, as terminals with the kitty keyboard protocol
+// report them while the program's keys are reported with their releases
+// (Display::report_mouse_and_releases): a key of the PC's keyboard by its
+// set 1 scan code (E0h keys marked extended), or a key that types a
+// character by that character, unshifted (the US layout tells its key).
+struct KeyReport {
+  bool character = false;  // `value` is a character code, not a scan code
+  int value = 0;           // 1-0xFFFF
+  bool extended = false;
+  bool released = false;   // a release; else a press (or the key's repeat)
+  bool ctrl = false;       // with Ctrl held
+  friend bool operator==(const KeyReport&, const KeyReport&) = default;
+};
+
+// A key report as one code: bit 29 set, above every key's code and below
+// the mouse's.
+inline constexpr int key_report_flag = 1 << 29;
+
+inline int key_report_code(const KeyReport& report) {
+  return key_report_flag | (report.released ? 1 << 28 : 0) | (report.character ? 1 << 27 : 0) |
+         (report.extended ? 1 << 26 : 0) | (report.ctrl ? 1 << 25 : 0) | (report.value & 0xFFFF);
+}
+
+inline std::optional<KeyReport> key_report_of(int code) {
+  if ((code & mouse_code_flag) != 0 || (code & key_report_flag) == 0) return std::nullopt;
+  return KeyReport{((code >> 27) & 1) != 0, code & 0xFFFF, ((code >> 26) & 1) != 0, ((code >> 28) & 1) != 0,
+                   ((code >> 25) & 1) != 0};
+}
+
 // Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.
 class KeySource {
  public:

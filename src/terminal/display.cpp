@@ -238,11 +238,14 @@ void TtyDisplay::show_picture(std::string_view bytes) {
 }
 
 // Buttons and every move (1003) in SGR's form (1006), which has room for
-// any column; off with the program.
+// any column; and the kitty keyboard protocol's flags pushed where the
+// terminal has it (others ignore it): every key as an escape code (8),
+// with its event, press, repeat or release (2), told apart from any other
+// (1). Off with the program, the flags popped.
 void TtyDisplay::report_mouse_and_releases(bool on) {
   if (finished_ || on == reporting_mouse_) return;
   reporting_mouse_ = on;
-  send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h" : "\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+  send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[>11u" : "\x1b[<u\x1b[?1006l\x1b[?1003l\x1b[?1000l");
 }
 
 // ---- Leaving, for good or for a while ------------------------------------------

@@ -142,6 +142,7 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, std::int64_t now_ms) {
       back_to_ground();
       if (sequence_.key()) emit(*sequence_.key());
       if (sequence_.mouse()) emit(*sequence_.mouse());
+      if (sequence_.key_report()) emit(*sequence_.key_report());
       break;
     case EscapeSequence::Step::broken:
       back_to_ground();

@@ -187,8 +187,9 @@ class TerminalKeys final : public TerminalKeySource {
     KeyDecoder& decoder = reader_.decoder();
     for (;;) {
       if (std::optional<int> code = decoder.next_code()) {
-        // A report the mouse sent after its program ended is no key.
-        if ((*code & mouse_code_flag) != 0) continue;
+        // A mouse report or a key's release report that came after its
+        // program ended is no key for the menu.
+        if ((*code & (mouse_code_flag | key_report_flag)) != 0) continue;
         return code;
       }
       if (reader_.hung_up()) return std::nullopt;

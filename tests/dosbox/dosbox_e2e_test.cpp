@@ -899,6 +899,31 @@ TEST_F(PrivateDisplayE2E, AProgramsOwnKeyboardHandlerGetsPressesAndReleases) {
   expect_nothing_left();
 }
 
+// Where the terminal reports releases (the kitty keyboard protocol's event
+// types, which zkmenu asks for while the program runs), they go as they
+// come: a key held while another is pressed stays held, Shift is pressed
+// and let go when the user does. A plain press the terminal shortens to
+// its usual sequence (Up) is the press alone.
+TEST_F(PrivateDisplayE2E, KeyReleasesReportedByTheTerminalGoAsTheyCome) {
+  install("KEYS9.EXE", "zandorik.exe");
+  Terminal term = start(private_display());
+
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  term.send("\x1b[97u\x1b[98u\x1b[97;1:3u\x1b[98;1:3u");                      // a, b down; a, b up
+  term.send("\x1b[57441;2u\x1b[97;2u\x1b[97;2:3u\x1b[57441;1:3u");           // Shift-a
+  term.send("\x1b[A\x1b[1;1:3A");                                              // Up
+  term.send("\x1b[27u\x1b[27;1:3u");                                           // Esc
+  ASSERT_TRUE(term.wait_for([&] { return game.exists("KEYS9.LOG"); }, "the keys' log", dosbox_timeout));
+  const std::string expected{"\x1e\x30\x9e\xb0"
+                             "\x2a\x1e\x9e\xaa"
+                             "\xe0\x48\xe0\xc8"
+                             "\x01\x81"};
+  EXPECT_EQ(game.read("KEYS9.LOG"), expected);
+  leave(term);
+  expect_nothing_left();
+}
+
 // A click on the picture reaches the DOS program's mouse (int 33h) at the
 // place under it: the middle of the cell clicked, on 640x350.
 TEST_F(PrivateDisplayE2E, AClickOnThePictureArrivesWhereItWasMade) {

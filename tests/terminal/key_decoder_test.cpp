@@ -448,6 +448,46 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(test.param).name + (std::get<1>(test.param) ? "Utf8" : "EightBit");
     });
 
+// The kitty keyboard protocol's reports, with event types: each press and
+// release of a key, the modifier keys among them, as the PC's key (set 1
+// scan code, E0h keys extended) or the character a key types; a plain
+// sequence without an event stays the key it always was.
+TEST(KeyDecoder, KittyKeyReportsComeAsPressesAndReleases) {
+  auto pc = [](int scan_code, bool extended, bool released, bool ctrl = false) {
+    return key_report_code(KeyReport{false, scan_code, extended, released, ctrl});
+  };
+  auto character = [](int code, bool released, bool ctrl = false) {
+    return key_report_code(KeyReport{true, code, false, released, ctrl});
+  };
+  struct KittyCase {
+    std::string_view bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"\x1b[97u", {character('a', false)}},
+      {"\x1b[97;1:3u", {character('a', true)}},
+      {"\x1b[97;1:2u", {character('a', false)}},  // held: the key's repeat
+      {"\x1b[97:65;2u", {character('a', false)}},  // Shift, with the shifted key
+      {"\x1b[93;5u", {character(']', false, true)}},
+      {"\x1b[57441;2u\x1b[57441;1:3u", {pc(0x2A, false, false), pc(0x2A, false, true)}},
+      {"\x1b[57448;5:3u", {pc(0x1D, true, true, true)}},  // right Ctrl let go
+      {"\x1b[27u\x1b[13;1:3u", {pc(0x01, false, false), pc(0x1C, false, true)}},
+      {"\x1b[1;1:3A", {pc(0x48, true, true)}},
+      {"\x1b[1;5:1D", {pc(0x4B, true, false, true)}},
+      {"\x1b[3;1:3~", {pc(0x53, true, true)}},
+      {"\x1b[24;1:3~", {pc(0x58, false, true)}},
+      {"\x1b[1;1:3P", {pc(0x3B, false, true)}},
+      {"\x1b[57414u", {pc(0x1C, true, false)}},  // the keypad's Enter
+      {"\x1b[A", {0, 72}},                        // no event: the usual Up
+      {"\x1b[1;5A", {0, 141}},                    // Ctrl-Up, as before
+      {"\x1b[9999u", {}},
+      {"\x1b[97;1:4u", {}},
+      {"\x1b[2;1:3A", {}},
+  };
+  for (const KittyCase& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.codes) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 // ---- The escape delay's deadline --------------------------------------------
 
 // What waits is settled once the delay has run out, whether the clock or
