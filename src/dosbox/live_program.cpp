@@ -54,14 +54,18 @@ class Watched {
   int events_;
 };
 
-// Waits for the next thing to do, with the codes typed meanwhile.
-void wait_beside(int descriptor, std::vector<int>& typed) {
+// Waits for the next thing to do, with the codes typed meanwhile; no
+// longer than `timeout_ms` where it is given.
+void wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
   if (KeySource* keys = platform().keys) {
-    keys->wait_beside(descriptor, std::nullopt, typed);
+    keys->wait_beside(descriptor, timeout_ms, typed);
   } else {
-    dos_detail::wait_for(descriptor, std::nullopt);
+    dos_detail::wait_for(descriptor, timeout_ms);
   }
 }
+
+// A resize drawn during the wait shows its picture again this soon.
+constexpr int picture_redraw_ms = 200;
 
 }  // namespace
 
@@ -161,6 +165,14 @@ void LiveProgram::take_key_report(const KeyReport& report) {
 void LiveProgram::serve_picture() {
   if (picture_ == nullptr) return;
   Display* display = platform().display;
+  if (display != nullptr && display->redraws() != redraws_seen_) {
+    redraws_seen_ = display->redraws();
+    // The model's screen stands where the picture was: draw it whole.
+    if (picture_->showing()) {
+      picture_->hide();
+      picture_->show();
+    }
+  }
   for (const std::string& frame : picture_->take_frames()) {
     if (display != nullptr) display->show_picture(frame);
   }
@@ -252,7 +264,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
   std::vector<int> typed;
   for (;;) {
     typed.clear();
-    wait_beside(descriptor, typed);
+    wait_beside(descriptor, live.showing_picture() ? std::optional<int>(picture_redraw_ms) : std::nullopt, typed);
     for (int code : typed) live.key(code);
     live.serve_link();
     live.serve_picture();

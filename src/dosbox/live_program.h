@@ -51,8 +51,12 @@ class LiveProgram {
   void key(int code);
   // Whatever the link has to do: connections, frames, keys to send.
   void serve_link();
-  // The frames of the program's picture that have come.
+  // The frames of the program's picture that have come; the whole picture
+  // again where the terminal's screen was drawn anew meanwhile.
   void serve_picture();
+  // While the picture shows, the wait is cut short now and then, so that
+  // a window redrawn for a resize gets its picture back.
+  bool showing_picture() const { return picture_ != nullptr && picture_->showing(); }
 
   // Why DOSBox is to be ended; by_itself while the program may go on.
   LiveEnd verdict() const { return verdict_; }
@@ -76,6 +80,8 @@ class LiveProgram {
   // The terminal reports the keys' presses and releases (kitty's keyboard
   // protocol): a key in the console's codes is then a press alone.
   bool reports_releases_ = false;
+  // The display's redraws when the picture was last drawn whole.
+  unsigned long redraws_seen_ = 0;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
   std::size_t dropped_seen_ = 0;

@@ -45,6 +45,10 @@ class Display {
   // where it can, the keys' releases; off again at the program's end, so
   // that the terminal's own selection works at the menu.
   virtual void report_mouse_and_releases(bool on) { (void)on; }
+  // How many times the whole model has been drawn anew for the window's
+  // sake (a resize, a continue after a stop): a picture shown before is
+  // gone then, and is to be drawn again.
+  virtual unsigned long redraws() const { return 0; }
 };
 
 // A mouse report from the terminal, among the codes of the keys while the

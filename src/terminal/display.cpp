@@ -68,6 +68,7 @@ class TtyDisplay final : public TerminalDisplay {
   std::vector<std::string> picture_arguments() override;
   void show_picture(std::string_view bytes) override;
   void report_mouse_and_releases(bool on) override;
+  unsigned long redraws() const override { return redraws_; }
 
  private:
   void read_window_size();
@@ -91,6 +92,7 @@ class TtyDisplay final : public TerminalDisplay {
   bool lent_ = false;
   bool finished_ = false;
   bool reporting_mouse_ = false;
+  unsigned long redraws_ = 0;
 };
 
 void TtyDisplay::read_window_size() {
@@ -122,6 +124,7 @@ void TtyDisplay::follow_window_size() {
   bool was_holding = holding();
   // The terminal may have moved or cut what it showed: draw it all anew.
   read_window_size();
+  ++redraws_;
   // Keys pressed while the notice showed are not for the screen that
   // comes back.
   if (was_holding && !holding()) ::tcflush(modes_.tty(), TCIFLUSH);
@@ -294,6 +297,7 @@ void TtyDisplay::resume() {
   if (finished_) return;
   modes_.to_raw();
   read_window_size();
+  ++redraws_;
   if (glyphs_.uses_line_drawing()) painter_.writer().append_raw(capabilities_.enable_line_drawing);
   present(platform().screen);
 }

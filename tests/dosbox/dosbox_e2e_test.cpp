@@ -829,7 +829,8 @@ std::string hex(std::uint32_t colour) {
 }
 
 // An EGA program's 16 bars, each 40 of the 640 pixels wide, land on the
-// terminal's cells five columns each, in their colours. Back in text mode
+// terminal's cells five columns each, in their colours, also after a
+// resize has drawn the terminal's screen anew. Back in text mode
 // its text screen takes over, with nothing of the picture left; at its
 // end the menu's screen is back as after any program.
 TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
@@ -858,6 +859,10 @@ TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
   std::optional<std::string> display = private_display_name();
   ASSERT_TRUE(display.has_value());
   EXPECT_TRUE(display_left(*display)) << "the private server is not there while the program runs";
+  // A resize draws the screen anew: the picture comes back over it.
+  term.resize(100, 30);
+  ASSERT_TRUE(term.wait_for([&] { return !all_bars_shown(); }, "the screen drawn anew", 5000ms));
+  ASSERT_TRUE(term.wait_for(all_bars_shown, "the 16 bars after a resize", dosbox_timeout));
   term.send(" ");
   ASSERT_TRUE(term.wait_for_text(1, 1, "Back in text", dosbox_timeout));
   for (int row : {1, 13, 25}) {
