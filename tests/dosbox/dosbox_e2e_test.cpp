@@ -929,6 +929,33 @@ TEST_F(PrivateDisplayE2E, KeyReleasesReportedByTheTerminalGoAsTheyCome) {
   expect_nothing_left();
 }
 
+// A program that asks the BIOS for its keys (int 16h) gets every key of
+// the table with the scan code and character a PC gives, when the keys go
+// in as presses and releases of DOSBox's keyboard: the BIOS makes them
+// from the same strokes as on the PC.
+TEST_F(PrivateDisplayE2E, TheBiosMakesTheSameKeysOfTheStrokes) {
+  install("PROMPT.EXE", "kalvimo.exe");
+  Terminal term = start(private_display());
+
+  start_generator(term, "stats");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+  std::string echoes = "Keys (Esc ends):";
+  for (const TypedKey& key : typed_keys()) {
+    key.type(term);
+    echoes += std::string(" ") + key.echo;
+    ASSERT_TRUE(term.wait_for([&] { return top_rows(term).rfind(echoes, 0) == 0; },
+                              std::string("the echo of ") + key.name, dosbox_timeout))
+        << top_rows(term);
+  }
+  term.send_key(Key::escape);
+  echoes += " 01:1B";
+  ASSERT_TRUE(term.wait_for(
+      [&] { return top_rows(term).rfind(echoes + "Press any key to continue...", 0) == 0; },
+      "the end of the run", dosbox_timeout));
+  leave_from_prompt(term);
+  expect_nothing_left();
+}
+
 // A click on the picture reaches the DOS program's mouse (int 33h) at the
 // place under it: the middle of the cell clicked, on 640x350.
 TEST_F(PrivateDisplayE2E, AClickOnThePictureArrivesWhereItWasMade) {
