@@ -302,8 +302,13 @@ void TtyDisplay::resume() {
   present(platform().screen);
 }
 
+// A crash during a DOS run on the private X server would leave the mouse
+// reported and the keys in kitty's form: both are put back too (popping
+// kitty's flags where none were pushed changes nothing).
 std::string TtyDisplay::reset_bytes() const {
-  return capabilities_.attributes_off + capabilities_.line_drawing_off + capabilities_.cursor_normal;
+  std::string reset = capabilities_.attributes_off + capabilities_.line_drawing_off + capabilities_.cursor_normal;
+  if (capabilities_.speaks_ansi()) reset += "\x1b[<u\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+  return reset;
 }
 
 }  // namespace
