@@ -167,6 +167,11 @@ std::optional<std::string> getcwd();
 // Waits whole seconds (through the platform's clock); 0 returns at once.
 void sleep(unsigned seconds);
 
+// Waits for `descriptor` to become readable through the platform's clock
+// (Clock::wait_for), which acts on signals and keys meanwhile; with a plain
+// poll where no clock is installed. False when the time ran out first.
+bool wait_readable(int descriptor, std::optional<int> timeout_ms);
+
 // ---- Starting another program ---------------------------------------------
 
 inline constexpr int P_WAIT = 0;
@@ -192,5 +197,10 @@ void follow_program_cursor();
 // Ends the program with `status`: the terminal is restored and the last
 // screen stays readable.
 [[noreturn]] void exit(int status);
+
+// Called once a started program has ended and everything made for it is
+// cleaned up: when a signal that ends the menu came meanwhile, the menu ends
+// now, as that signal ends it (terminal restored, status 128 + signal).
+void end_if_signalled();
 
 }  // namespace zk

@@ -14,12 +14,12 @@
 
 namespace zk {
 
-namespace dos_detail {
-
 bool same_name_any_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
+
+namespace dos_detail {
 
 std::string lower_case(std::string_view name) {
   std::string lower(name);

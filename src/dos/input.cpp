@@ -286,6 +286,6 @@ int sscanf(std::string_view text, std::string_view format, long long& number) {
   return 1;
 }
 
-char toupper(char character) { return dos_detail::ascii_upper(character); }
+char toupper(char character) { return ascii_upper(character); }
 
 }  // namespace zk

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dos/dos_detail.h"
+#include "dos/dos_names.h"
 #include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
@@ -79,7 +79,7 @@ std::optional<std::string> entry_any_case(const std::string& directory, std::str
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (dos_detail::same_name_any_case(entry->d_name, name)) {
+    if (same_name_any_case(entry->d_name, name)) {
       found = entry->d_name;
       break;
     }
@@ -102,7 +102,7 @@ bool is_plain_path(std::string_view path) {
 
 std::string dos_program_path(std::string_view program) {
   std::string path = std::string(game_dos_directory) + "\\";
-  for (char c : program) path += dos_detail::ascii_upper(c);
+  for (char c : program) path += ascii_upper(c);
   return path;
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,12 @@ int wait_status(pid_t child) {
 }
 
 }  // namespace
+
+bool is_executable_file(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
 
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
   remember_start_dispositions();

@@ -28,6 +28,10 @@ struct ChildSetup {
   std::vector<int> ignored_signals;
 };
 
+// An ordinary file this user may run. Root may run anything with some
+// execute bit; access() alone says yes to root for a file with none.
+bool is_executable_file(const std::string& path);
+
 // Starts `path` with `argv` (argument 0 first) and returns once it runs
 // (its exec done): its pid, or -1 with errno saying why it could not be
 // started. The caller waits for it; ending signals stay the caller's to

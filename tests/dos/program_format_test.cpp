@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_runner.h"
 #include "dos/mz_header.h"
 #include "dos/program_format.h"
-#include "support/scoped_environment.h"
 #include "support/case_names.h"
 #include "support/dos_program.h"
 #include "support/fake_platform.h"
@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using dos_detail::is_loadable_mz;
 using dos_detail::mz_header_fields;
-using dos_test::ScopedEnvironment;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string text;
@@ -161,24 +160,47 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     zk::testing::by_name<HeaderCase>);
 
-// A file that cannot be a DOS program is -1 at once: no DOSBox is started
-// and nothing is said, as DOS says nothing of a program it cannot load.
-TEST(MzHeaderOfAProgram, ThatDoesNotFitItsFileStartsNothing) {
+// What spawnl handed to the DOS runner, caught instead of being run.
+std::vector<std::string> dos_runs;
+DosRunEnd catch_dos_run(std::string_view program, std::string_view tail) {
+  dos_runs.push_back(std::string(program) + std::string(tail));
+  return {0, true};
+}
+
+class DosRunnerCaught : public ::testing::Test {
+ protected:
+  DosRunnerCaught() : previous_(set_dos_runner(catch_dos_run)) { dos_runs.clear(); }
+  ~DosRunnerCaught() override { set_dos_runner(previous_); }
+
   testing::FakePlatform fake;
-  testing::TemporaryDirectory tools;
   testing::TemporaryDirectory directory;
-  ScopedEnvironment environment;
-  tools.write("dosbox", "#!/bin/sh\n: > " + (tools.path() / "started").string() + "\n");
-  ::chmod((tools.path() / "dosbox").c_str(), 0755);
-  environment.set("ZKMENU_DOSBOX", (tools.path() / "dosbox").string());
-  environment.set("DISPLAY", ":0");
+
+ private:
+  DosRunner previous_;
+};
+
+TEST_F(DosRunnerCaught, GetsADosProgramWithItsTail) {
+  directory.write("zandorik.exe", testing::smallest_dos_program());
+  EXPECT_EQ(spawnl(P_WAIT, "ZANDORIK.EXE", {"ZANDORIK.EXE", "-e", "x"}), 0);
+  EXPECT_EQ(dos_runs, std::vector<std::string>{"ZANDORIK.EXE -e x"});
+}
+
+// A file that cannot be a DOS program is -1 at once: nothing is run.
+TEST_F(DosRunnerCaught, NeverSeesAFileThatDoesNotFitItsHeader) {
   for (const std::string& start : {std::string("MZ"), "ZM" + std::string(60, '\0'), kernel_efi_stub()}) {
     directory.write("zandorik.exe", start);
     EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
   }
-  EXPECT_FALSE(fs::exists(tools.path() / "started"));
-  EXPECT_TRUE(fake.clock.sleeps.empty());
-  EXPECT_TRUE(fake.clock.descriptor_waits.empty());
+  EXPECT_TRUE(dos_runs.empty());
+}
+
+TEST(DosProgramWithoutARunner, GivesMinusOne) {
+  testing::FakePlatform fake;
+  testing::TemporaryDirectory directory;
+  directory.write("zandorik.exe", testing::smallest_dos_program());
+  DosRunner previous = set_dos_runner(nullptr);
+  EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
+  set_dos_runner(previous);
 }
 
 TEST(ProgramFormat, OfAFileThatCannotBeReadIsUnloadable) {
