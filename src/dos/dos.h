@@ -178,13 +178,17 @@ inline constexpr int P_WAIT = 0;
 
 // spawnl(P_WAIT, program, {arg0, arg1, ...}): starts `program`, found in the
 // current directory only (in any case; no PATH, no other extension), directly
-// and never through a shell, and waits for its end. Its argv is arg0 and then
-// each further argument up to the end of the list or an empty one. While it
-// runs it has the terminal in its normal mode with the menu's screen still
-// showing; afterwards the menu takes the terminal back. Returns its exit code
-// (low byte) and kind of ending (high byte: 0 a normal end, 1 killed by a
-// signal, whose number is then the low byte), or -1 when it is missing or
-// cannot be started.
+// and never through a shell, and waits for its end. A DOS program (what DOS's
+// loader runs: program_format.h) goes to the DOS runner (dos_runner.h) with
+// DOS's command tail; the menu keeps the terminal meanwhile. A Linux program
+// gets arg0 and then each further argument up to the end of the list or an
+// empty one, and has the terminal in its normal mode with the menu's screen
+// still showing; afterwards the menu takes the terminal back. Returns its
+// exit code (low byte) and kind of ending (high byte: 0 a normal end, 1
+// killed by a signal, whose number is then the low byte), or -1 when it is
+// missing or cannot be started. A file that is there but is neither a
+// program DOS can load nor an executable Linux one is said so on row 25
+// (start_problem.h).
 int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args);
 
 // After spawnl: the console's cursor goes on from where the program just

@@ -21,6 +21,7 @@
 #include "dos/dos_runner.h"
 #include "dos/program_format.h"
 #include "dos/spawn_seam.h"
+#include "dos/start_problem.h"
 #include "process/child_process.h"
 #include "process/signals.h"
 #include "screen/cp437.h"
@@ -120,10 +121,15 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
       last_screen_restored = end.screen_restored;
       return end.result;
     }
-    case ProgramFormat::unloadable: return -1;
+    case ProgramFormat::unloadable:
+      show_start_problem(std::string(program) + " is not a program DOS can load");
+      return -1;
     case ProgramFormat::native: break;
   }
-  if (!is_executable_file(*path)) return -1;
+  if (!is_executable_file(*path)) {
+    show_start_problem(std::string(program) + " is not executable");
+    return -1;
+  }
   std::vector<std::string> arguments = argument_list(program, args);
   if (ProgramRunner runner = program_runner()) return runner(*path, arguments);
 

@@ -699,15 +699,15 @@ TEST_F(DosProgramWithoutDosbox, SaysToInstallDosbox) {
   EXPECT_EQ(fake.display.hand_overs, 0);
 }
 
-TEST_F(DosProgramWithoutDosbox, AFileOfNoKnownFormatIsNotStartedAtAll) {
-  directory.write("VINDREL.EXE", "PK\x03\x04");
-  ::chmod("VINDREL.EXE", 0755);
+// Not even DOSBox is looked for: DOS could not load the file anyway.
+TEST_F(DosProgramWithoutDosbox, AFileThatIsNoProgramIsSaidSo) {
+  directory.write("VINDREL.EXE", std::string(64, '\0'));
   environment.set("PATH", "/nonexistent");
+  Screen before = fake.screen();
   EXPECT_EQ(spawnl(P_WAIT, "vindrel.exe", {"vindrel.exe"}), -1);
-  EXPECT_TRUE(fake.clock.sleeps.empty());
+  expect_message("vindrel.exe is not a program DOS can load", before);
   EXPECT_EQ(fake.display.hand_overs, 0);
 }
-
 
 // ---- A run with a DOSBox stand-in ---------------------------------------------------
 
