@@ -202,9 +202,14 @@ void follow_program_cursor();
 // screen stays readable.
 [[noreturn]] void exit(int status);
 
+// The one way the menu ends for a signal that ends it (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, or the terminal hanging up), whatever it was doing: the
+// terminal given back, status 128 + the signal's number.
+[[noreturn]] void end_for_signal(int signal_number);
+
 // Called once a started program has ended and everything made for it is
 // cleaned up: when a signal that ends the menu came meanwhile, the menu ends
-// now, as that signal ends it (terminal restored, status 128 + signal).
+// now for it (end_for_signal).
 void end_if_signalled();
 
 }  // namespace zk

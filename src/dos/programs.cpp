@@ -23,6 +23,7 @@
 #include "dos/spawn_seam.h"
 #include "dos/start_problem.h"
 #include "process/child_process.h"
+#include "process/ending.h"
 #include "process/signals.h"
 #include "screen/cp437.h"
 #include "screen/platform.h"
@@ -86,7 +87,7 @@ std::vector<std::string> argument_list(std::string_view program,
 }  // namespace
 
 void end_if_signalled() {
-  if (int signal_number = take_ending_signal(); signal_number != 0) exit(128 + signal_number);
+  if (int signal_number = take_ending_signal(); signal_number != 0) end_for_signal(signal_number);
 }
 
 // ---- The cursor a program left ----------------------------------------------------
@@ -149,12 +150,24 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
 
 // ---- Ending ------------------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void end_with(int status) {
+  if (platform().end_program) platform().end_program(status);
+  std::exit(status);
+}
+
+}  // namespace
+
 // The last screen is drawn before the terminal is given back, so that what
 // the program wrote last (a "^C", the closing notice) stays readable.
 void exit(int status) {
   present_screen();
-  if (platform().end_program) platform().end_program(status);
-  std::exit(status);
+  end_with(status);
 }
+
+// Nothing is drawn: the screen is as the last wait showed it, and the
+// terminal may be gone.
+void end_for_signal(int signal_number) { end_with(signal_exit_status(signal_number)); }
 
 }  // namespace zk

@@ -24,6 +24,7 @@
 #include "dosbox/session.h"
 #include "dosbox/user_places.h"
 #include "process/child_process.h"
+#include "process/ending.h"
 #include "process/signals.h"
 #include "screen/platform.h"
 
@@ -40,8 +41,8 @@ struct DosRun {
   bool broken_off = false;
 };
 
-// DOS's kind of ending for a program broken off (as by Ctrl-C).
-constexpr int broken_off_result = 1 << 8;
+// spawnl's value for a program broken off (as by Ctrl-C).
+constexpr int broken_off_result = spawn_value(EndingKind::broken_off, 0);
 
 // The live link's listener, with its token; nullptr where none can be had
 // (no random bits, no socket): the run goes on without the link.

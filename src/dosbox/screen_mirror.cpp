@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "process/ending.h"
+
 namespace zk::dosbox {
 
 namespace {
@@ -60,7 +62,7 @@ ScreenMirror::Step ScreenMirror::apply(const LinkFrame& frame) {
     case LinkType::show: return Step::show;
     case LinkType::end:
       // An END cut short still ends the program; what it lacks reads 0.
-      ending_ = (payload.size() > 0 ? byte_at(payload, 0) : 0) << 8 | (payload.size() > 1 ? byte_at(payload, 1) : 0);
+      ending_ = spawn_value(payload.size() > 0 ? byte_at(payload, 0) : 0, payload.size() > 1 ? byte_at(payload, 1) : 0);
       return Step::ended;
     default: break;  // zkmenu's own types, or none there is
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "process/ending.h"
 #include "process/signals.h"
 
 namespace zk {
@@ -24,11 +25,6 @@ namespace {
 
 // The status of a child that could not be made to run.
 constexpr int exec_failed_status = 127;
-// DOS's kind of ending in the high byte: 0 a normal end; 1 ended by a
-// break, which stands here for any signal that killed the program (its
-// number in the low byte).
-constexpr int normal_ending = 0;
-constexpr int broken_off_ending = 1;
 
 // The highest descriptor worth marking when close_range is missing.
 int descriptor_limit() {
@@ -195,8 +191,8 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
 }
 
 int ending_of(int status) {
-  if (WIFEXITED(status)) return (normal_ending << 8) | (WEXITSTATUS(status) & 0xFF);
-  if (WIFSIGNALED(status)) return (broken_off_ending << 8) | (WTERMSIG(status) & 0xFF);
+  if (WIFEXITED(status)) return spawn_value(EndingKind::normal, WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return spawn_value(EndingKind::broken_off, WTERMSIG(status));
   return -1;
 }
 

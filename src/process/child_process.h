@@ -39,9 +39,9 @@ bool is_executable_file(const std::string& path);
 // (ProgramRun).
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup);
 
-// spawnl's value for a wait status: (kind << 8) | code, kind 0 for a
-// normal end with its exit code, 1 for a program killed by a signal, whose
-// number is then the code.
+// spawnl's value for a wait status (ending.h): a normal end with its exit
+// code, or broken off by the signal that killed the program, its number
+// then the code.
 int ending_of(int wait_status);
 
 // Starts `path` as start_child does and waits for its end, the program

@@ -78,8 +78,9 @@ struct Platform {
   // Set by Ctrl-Z at a line prompt or by ended input: every later line
   // read delivers nothing.
   bool lines_ended = false;
-  // Ends the program with a status. The real one restores the terminal;
-  // tests make it throw so that they can look at what was left.
+  // Ends the program with a status in place of std::exit (whose exit
+  // handlers give the terminal back): tests make it throw so that they can
+  // look at what was left. Empty: std::exit.
   std::function<void(int)> end_program;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "process/signals.h"
 
 #include "screen/byte_charset.h"
@@ -70,8 +71,8 @@ class TtyReader {
       // The terminal has gone (hung up): no key can ever come. The program
       // ends as the hang-up signal ends it, also when that signal comes
       // later or never (the shell, not this program, leads the session).
-      if (platform().end_program) platform().end_program(128 + SIGHUP);
       hung_up_ = true;
+      end_for_signal(SIGHUP);
     }
     return true;
   }

@@ -1,6 +1,6 @@
 // Taking over the real terminal and giving it back. Every way out of the
-// program passes stop_terminal: the end of main, exit, a signal that ends
-// the program, and the C library's exit handlers for anything else.
+// program passes stop_terminal: the end of main, and the C library's exit
+// handlers for every other one (exit, a signal that ends the menu).
 
 #include <errno.h>
 #include <fcntl.h>
@@ -33,11 +33,6 @@ struct Session {
 Session& session() {
   static Session the_session;
   return the_session;
-}
-
-void end_program(int status) {
-  stop_terminal();
-  std::exit(status);
 }
 
 void stop_at_exit() { stop_terminal(); }
@@ -106,7 +101,6 @@ bool start_terminal(std::string& error) {
   p.display = s.display.get();
   p.keys = s.keys.get();
   p.clock = s.clock.get();
-  p.end_program = end_program;
 
   static bool exit_handler_registered = false;
   if (!exit_handler_registered) exit_handler_registered = std::atexit(stop_at_exit) == 0;
@@ -120,9 +114,8 @@ void stop_terminal() {
   s.display->finish();
   s.modes->to_shell();
   stop_watching_signals();
-  // Nothing is drawn or read any more. The parts stay in memory, and
-  // end_program stays as it is: this may run from inside one of them, on
-  // the way to the program's end.
+  // Nothing is drawn or read any more. The parts stay in memory: this may
+  // run from inside one of them, on the way to the program's end.
   Platform& p = platform();
   p.display = nullptr;
   p.keys = nullptr;
