@@ -155,7 +155,6 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
   }
   // What the link still held when DOSBox ended: its final frames.
   live.serve_link();
-  if (KeySource* keys = platform().keys) keys->drop_typed();
   return end;
 }
 

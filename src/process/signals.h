@@ -26,11 +26,9 @@
 
 #include <signal.h>
 #include <sys/types.h>
-#include <termios.h>
 
 #include <array>
 #include <string>
-#include <string_view>
 
 namespace zk {
 
@@ -63,10 +61,11 @@ class ProgramRun {
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT), except those ignored when the menu
 // started. False, with the reason in `error`, when they cannot be caught.
 bool watch_signals(std::string& error);
-// On a crash, before it goes on: `tty` back in `modes` and `reset` (the
-// bytes that set its attributes and cursor back to normal) written to it.
-void restore_on_crash(int tty, const termios& modes);
-void set_crash_reset(std::string_view reset);
+// On a crash, before it goes on, the handler calls `restore` (the terminal's
+// owner puts the terminal back with it); only calls that are safe in a
+// signal handler may run there. nullptr: nothing is called.
+using CrashRestore = void (*)();
+void set_crash_restore(CrashRestore restore);
 // The signals as they were before watch_signals.
 void stop_watching_signals();
 

@@ -46,10 +46,9 @@ class KeySource {
   // (false), and returns sooner with the codes typed meanwhile added to
   // `typed`, as read_key gives them. Redirected input is the menu's: it is
   // left for the menu, and only the descriptor is waited for.
+  // What was typed for the program and not handed over yet is dropped
+  // once it has ended, when the display takes the terminal back.
   virtual bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed);
-  // The program beside the menu has ended: what was typed for it and not
-  // handed over yet is dropped, so that none of it reaches the menu.
-  virtual void drop_typed() {}
 };
 
 // The platform's waits; tests record them instead of waiting.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "process/signals.h"
+#include "terminal/crash_restore.h"
 #include "terminal/display.h"
 #include "terminal/keys.h"
 #include "terminal/terminal.h"
@@ -25,7 +26,7 @@ struct Session {
   std::unique_ptr<terminal::TtyModes> modes;
   std::unique_ptr<terminal::TerminalDisplay> display;
   std::unique_ptr<KeySource> keys;
-  std::unique_ptr<terminal::CursorQuestion> answers;  // with redirected keys
+  std::unique_ptr<terminal::TerminalInput> answers;  // with redirected keys
   std::unique_ptr<Clock> clock;
   bool running = false;
 };
@@ -39,22 +40,22 @@ void stop_at_exit() { stop_terminal(); }
 
 std::string reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-void give_up(int tty, const termios& shell_modes) {
+void give_up(const terminal::TtyModes& modes) {
   stop_watching_signals();
-  ::tcsetattr(tty, TCSADRAIN, &shell_modes);
-  ::close(tty);
+  modes.to_shell();
+  ::close(modes.tty());
 }
 
 void connect_keys(Session& s, int tty) {
   terminal::TerminalDisplay& display = *s.display;
   if (::isatty(STDIN_FILENO)) {
     std::unique_ptr<terminal::TerminalKeySource> keys = terminal::terminal_keys(tty, display);
-    display.set_cursor_question(keys.get());
+    display.set_input(keys.get());
     s.keys = std::move(keys);
   } else {
     s.keys = terminal::redirected_keys(STDIN_FILENO, display);
     s.answers = terminal::terminal_answers(tty, display);
-    display.set_cursor_question(s.answers.get());
+    display.set_input(s.answers.get());
   }
 }
 
@@ -81,15 +82,15 @@ bool start_terminal(std::string& error) {
     ::close(tty);
     return false;
   }
-  restore_on_crash(tty, shell_modes);
   auto modes = std::make_unique<terminal::TtyModes>(tty, shell_modes);
+  terminal::restore_on_crash(*modes);
   std::unique_ptr<terminal::TerminalDisplay> display = terminal::open_display(*modes, error);
   if (!display) {
-    give_up(tty, shell_modes);
+    give_up(*modes);
     return false;
   }
   modes->to_raw();
-  set_crash_reset(display->reset_bytes());
+  terminal::set_crash_reset(display->reset_bytes());
 
   s.modes = std::move(modes);
   s.display = std::move(display);
