@@ -1,7 +1,7 @@
 # The layers of src/: which folders each folder's files may include. Includes
 # run down the layers only:
 #
-#   {screen, process} <- dos <- {dosbox, terminal, config} <- tilesets <- menu
+#   {screen, process, io} <- dos <- {dosbox, terminal, config} <- tilesets <- menu
 #
 # The program's screens (config, tilesets, menu) never include the terminal
 # or DOSBox; only the program's main wires those in.
@@ -13,12 +13,13 @@
 
 set(ZK_LAYER_screen screen)
 set(ZK_LAYER_process process)
-set(ZK_LAYER_dos dos screen process)
-set(ZK_LAYER_dosbox dosbox dos screen process)
-set(ZK_LAYER_terminal terminal dos screen process)
-set(ZK_LAYER_config config dos screen process)
-set(ZK_LAYER_tilesets tilesets config dos screen process)
-set(ZK_LAYER_menu menu tilesets config dos screen process)
+set(ZK_LAYER_io io)
+set(ZK_LAYER_dos dos screen process io)
+set(ZK_LAYER_dosbox dosbox dos screen process io)
+set(ZK_LAYER_terminal terminal dos screen process io)
+set(ZK_LAYER_config config dos screen process io)
+set(ZK_LAYER_tilesets tilesets config dos screen process io)
+set(ZK_LAYER_menu menu tilesets config dos screen process io)
 set(ZK_LAYER_picture picture)
 # The program's main: the one file that installs the terminal and DOSBox.
 set(ZK_LAYER_FILE_menu/zkmenu_main.cpp ${ZK_LAYER_menu} terminal dosbox)

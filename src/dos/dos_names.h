@@ -2,6 +2,8 @@
 // Names as DOS compares them: in any case, with only the Latin letters
 // folded.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zk {
@@ -15,5 +17,10 @@ constexpr char ascii_lower(char c) {
 }
 
 bool same_name_any_case(std::string_view a, std::string_view b);
+
+// The entry of `directory` named `name` in any case: where several differ
+// only in case, the one spelt as asked, otherwise the first the directory
+// delivers. nullopt when there is none, or the directory cannot be read.
+std::optional<std::string> entry_any_case(const std::string& directory, std::string_view name);
 
 }  // namespace zk

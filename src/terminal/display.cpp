@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "io/descriptors.h"
 #include "screen/byte_charset.h"
 #include "screen/cp437.h"
 #include "terminal/cell_styles.h"
@@ -26,15 +27,6 @@
 namespace zk::terminal {
 
 namespace {
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal has gone; nothing more to do
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 class TtyDisplay final : public TerminalDisplay {
  public:
@@ -67,6 +59,7 @@ class TtyDisplay final : public TerminalDisplay {
 
  private:
   void read_window_size();
+  // A terminal that has gone takes nothing more: nothing to do then.
   void send(const std::string& bytes) const { write_all(modes_.tty(), bytes); }
   void take_back_from_beside();
   void drop_typed() const;
