@@ -15,9 +15,10 @@
 //                        menu ends after it; a stop stops the menu along
 //                        with it, leaving the terminal as the program has
 //                        it.
-//   menu_beside_program  DOSBox runs in a window and a process group of
-//                        its own while the menu keeps the terminal, its
-//                        modes and its screen. An ending signal ends the
+//   menu_beside_program  DOSBox runs in a process group of its own (in a
+//                        window of its own or without one) while the menu
+//                        keeps the terminal, its modes and its screen,
+//                        which shows the program's through the live link. An ending signal ends the
 //                        menu's wait for DOSBox (Clock::wait_for), which
 //                        then ends DOSBox and removes its files before the
 //                        menu ends; a stop gives the terminal back and

@@ -19,10 +19,11 @@ class Display {
   virtual void present(const Screen& screen) = 0;
   // Give the terminal to another program in its normal mode, the screen as
   // last presented left showing; and take it back afterwards. take_back
-  // alone ends a program that ran beside the menu in a window of its own
-  // (DOSBox) while the menu kept the terminal: whatever was set or written
-  // there meanwhile is undone (every mode put back, the whole screen drawn
-  // anew), and what was typed into the terminal is dropped.
+  // alone ends a program that ran beside the menu (DOSBox, with a window
+  // of its own or without one) while the menu kept the terminal: whatever
+  // was set or written there meanwhile is undone (every mode put back, the
+  // whole screen drawn anew), and what was typed into the terminal is
+  // dropped.
   virtual void hand_over() = 0;
   virtual void take_back() = 0;
   // After a program has run: the model's cursor goes to where the

@@ -151,10 +151,10 @@ void TtyDisplay::take_back() {
   painter_.repaint_after_clear(platform().screen.clears());
 }
 
-// After a program that ran beside the menu in a window of its own (DOSBox),
-// the terminal was the menu's all along: what DOSBox or a wrapper of it
-// set or wrote there meanwhile is no screen to keep. Every mode is put
-// back and the whole screen drawn anew at the next frame.
+// After a program that ran beside the menu (DOSBox, with a window of its
+// own or without one), the terminal was the menu's all along: what DOSBox
+// or a wrapper of it set or wrote there meanwhile is no screen to keep.
+// Every mode is put back and the whole screen drawn anew at the next frame.
 void TtyDisplay::take_back_from_beside() {
   modes_.to_raw();
   drop_typed();
