@@ -13,6 +13,7 @@
 #include "dos/dos_runner.h"
 #include "dos/mz_header.h"
 #include "dos/program_format.h"
+#include "support/bytes.h"
 #include "support/case_names.h"
 #include "support/dos_program.h"
 #include "support/fake_platform.h"
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 using dos_detail::is_loadable_mz;
 using dos_detail::mz_header_fields;
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int value : values) text += static_cast<char>(value);
-  return text;
-}
+using zk::testing::bytes;
 
 // ---- Which files are DOS programs ---------------------------------------------
 

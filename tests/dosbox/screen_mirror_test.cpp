@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
 #include "support/case_names.h"
 
 namespace zk::dosbox {
@@ -16,11 +17,7 @@ namespace {
 
 using Step = ScreenMirror::Step;
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int value : values) text += static_cast<char>(value);
-  return text;
-}
+using zk::testing::bytes;
 
 LinkFrame frame(LinkType type, std::string payload = {}) { return LinkFrame{static_cast<std::uint8_t>(type), payload}; }
 
