@@ -1,22 +1,10 @@
 // Which DOSBox runs the menu's DOS programs, and the settings files it reads.
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
 
 #include "dosbox/dosbox_settings.h"
 #include "dosbox/find_dosbox.h"
