@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "screen/console.h"
-#include "dos/dos_detail.h"
+#include "dos/dos.h"
 #include "dosbox/key_strokes.h"
+#include "screen/console.h"
 #include "process/signals.h"
 #include "screen/platform.h"
 
@@ -60,7 +60,7 @@ void wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>
   if (KeySource* keys = platform().keys) {
     keys->wait_beside(descriptor, timeout_ms, typed);
   } else {
-    dos_detail::wait_for(descriptor, timeout_ms);
+    wait_readable(descriptor, timeout_ms);
   }
 }
 
@@ -286,7 +286,6 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
   // What the link still held when DOSBox ended: its final frames.
   live.serve_link();
   if (screen.picture != nullptr && display != nullptr) display->report_mouse_and_releases(false);
-  if (KeySource* keys = platform().keys) keys->drop_typed();
   return end;
 }
 

@@ -16,6 +16,7 @@
 #include "dosbox/link_listener.h"
 #include "dosbox/program_screen.h"
 #include "dosbox/screen_mirror.h"
+#include "screen/platform.h"
 #include "xserver/picture_reader.h"
 
 namespace zk::dosbox {

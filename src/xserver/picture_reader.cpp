@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "dos/dos_detail.h"
+#include "process/child_process.h"
 
 namespace zk::xserver {
 
@@ -32,7 +32,7 @@ std::optional<std::string> find_zkpicture() {
   std::optional<std::string> directory = own_directory();
   if (!directory) return std::nullopt;
   for (std::string candidate : {*directory + "/zkpicture", *directory + "/../libexec/zkmenu/zkpicture"}) {
-    if (dos_detail::is_executable_file(candidate)) return candidate;
+    if (is_executable_file(candidate)) return candidate;
   }
   return std::nullopt;
 }

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/platform.h"
 #include "xserver/helper_process.h"
 #include "xserver/picture_messages.h"
 #include "xserver/private_display.h"

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "dos/dos_detail.h"
+#include "process/child_process.h"
 
 namespace zk::xserver {
 
@@ -28,7 +28,7 @@ std::optional<std::string> along_path(const std::string& name) {
     std::size_t end = entries.find(':');
     std::string_view entry = entries.substr(0, end);
     std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/" + name;
-    if (dos_detail::is_executable_file(candidate)) return candidate;
+    if (is_executable_file(candidate)) return candidate;
     if (end == std::string_view::npos) return std::nullopt;
     entries.remove_prefix(end + 1);
   }
@@ -102,7 +102,7 @@ std::optional<std::string> find_xvfb() {
   const char* chosen = std::getenv("ZKMENU_XVFB");
   std::string name = chosen != nullptr && *chosen != '\0' ? chosen : "Xvfb";
   if (name.find('/') == std::string::npos) return along_path(name);
-  if (dos_detail::is_executable_file(name)) return name;
+  if (is_executable_file(name)) return name;
   return std::nullopt;
 }
 

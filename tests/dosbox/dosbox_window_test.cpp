@@ -53,17 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"YesWithoutDisplay", std::nullopt, std::nullopt, "yes", false}),
     zk::testing::by_name<WindowCase>);
 
-TEST(DosboxWindow, WithoutOneSdlDrawsNothingAndPlaysNothing) {
-  EXPECT_EQ(windowless_environment(),
-            (std::vector<std::string>{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}));
-}
-
-// It names the program and what to install, and fits row 25 short of
-// column 80 with the longest 8.3 name.
-TEST(DosboxWindow, TheMessageForGraphicsNamesTheProgramAndWhatToInstall) {
-  EXPECT_EQ(needs_window_message("zandorik.exe"), "zandorik.exe uses graphics: install xvfb to see them in the terminal");
-  EXPECT_LE(needs_window_message("abcdefgh.exe").size(), 79u);
-}
+// What DOSBox gets without a window is tested where it gets it (the
+// stand-in's environment, dosbox_unit_test), and the message for graphics
+// where the user reads it (dosbox_e2e_test).
 
 }  // namespace
 }  // namespace zk::dosbox
