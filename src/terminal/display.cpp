@@ -65,6 +65,9 @@ class TtyDisplay final : public TerminalDisplay {
   bool utf8() const override { return utf8_; }
   void set_cursor_question(CursorQuestion* question) override { question_ = question; }
   GraphicsCaps graphics_caps() override;
+  std::vector<std::string> picture_arguments() override {
+    return terminal::picture_arguments(graphics_caps());
+  }
 
  private:
   void read_window_size();
