@@ -64,7 +64,10 @@ struct Encoder::State {
         encoders(e),
         cell_width(t.cell_width > 0 ? t.cell_width : default_cell_width),
         cell_height(t.cell_height > 0 ? t.cell_height : default_cell_height),
-        screen(t.columns * cell_width, t.rows * cell_height),
+        // Character cells are chosen from the frame itself: no screen of
+        // pixels to keep.
+        screen(t.output == Output::cells ? 1 : t.columns * cell_width,
+               t.output == Output::cells ? 1 : t.rows * cell_height),
         tiles_across((t.columns + tile_columns - 1) / tile_columns),
         tiles_down((t.rows + tile_rows - 1) / tile_rows),
         kitty_images(static_cast<std::size_t>(tiles_across * tiles_down), false) {
