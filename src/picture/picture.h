@@ -49,6 +49,11 @@ struct Terminal {
   // A cell's size in pixels; 0 where the terminal did not say.
   int cell_width = 0;
   int cell_height = 0;
+  // The terminal's own rows, 0 where not known. Where the picture reaches
+  // the terminal's last row, sixel draws that row one band (6 pixels)
+  // high and squashes the picture to fit: xterm scrolls its screen for an
+  // image with more in its last row.
+  int window_rows = 0;
 };
 
 // Which encoders draw the pixels: ours where they can (sixel with an

@@ -95,6 +95,7 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
   GraphicsCaps caps;
   caps.colours = colours_of(facts);
   caps.glyphs = glyphs_of(facts);
+  caps.window_rows = facts.window_rows;
   std::optional<CellSize> cell;
   if (plausible(facts.window_cell)) cell = facts.window_cell;
   if (replies) {
@@ -135,6 +136,7 @@ std::vector<std::string> picture_arguments(const GraphicsCaps& caps) {
     arguments.push_back("--cell=" + std::to_string(caps.cell_width) + "x" +
                         std::to_string(caps.cell_height));
   }
+  if (caps.window_rows > 0) arguments.push_back("--window-rows=" + std::to_string(caps.window_rows));
   return arguments;
 }
 

@@ -23,6 +23,7 @@ struct GraphicsCaps {
   Glyphs glyphs = Glyphs::blocks;
   int cell_width = 0;  // 0: the terminal did not say
   int cell_height = 0;
+  int window_rows = 0;  // the terminal's rows; 0: not known
   bool operator==(const GraphicsCaps&) const = default;
 };
 
@@ -55,6 +56,7 @@ struct TerminalFacts {
   bool terminfo_direct = false;  // RGB or Tc
   bool utf8 = true;            // the locale's characters are UTF-8
   CellSize window_cell{};      // from the window's size in pixels; 0 when not given
+  int window_rows = 0;         // the window's rows
 };
 
 // Kitty's protocol where it answered (it replaces a tile in place and
@@ -64,7 +66,8 @@ struct TerminalFacts {
 GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const TerminalFacts& facts);
 
 // The picture program's arguments for them: --output=sixel|kitty|cells
-// --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH].
+// --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH]
+// [--window-rows=N].
 std::vector<std::string> picture_arguments(const GraphicsCaps& caps);
 
 }  // namespace zk::terminal

@@ -60,6 +60,7 @@ Terminal terminal_for(Output output, Colours colours = Colours::direct) {
   terminal.colours = colours;
   terminal.cell_width = cell_width;
   terminal.cell_height = cell_height;
+  terminal.window_rows = 26;  // the picture does not reach the terminal's last row
   return terminal;
 }
 
@@ -268,6 +269,34 @@ TEST(KittyUpdates, ATileIsOneImageReplacedInPlaceAndEraseRemovesThemAll) {
   // And the next update draws them all again.
   screen.feed(encoder.update(picture.frame(), {}));
   EXPECT_EQ(screen.kitty_images(), tiles);
+}
+
+// In a terminal of as many rows as the picture, no sixel band but an
+// image's first starts in the last row (xterm would scroll its screen):
+// that row is drawn one band high, the picture squashed to fit, every
+// colour still on its cells.
+TEST(SixelUpdates, InATerminalOfThePicturesRowsTheLastRowScrollsNothing) {
+  Picture picture = colour_bars(640, 350);
+  picture.fill({0, 336, 640, 14}, 0xffffff);  // a status line in the last row
+  for (const int window_rows : {25, 0}) {
+    Terminal terminal = terminal_for(Output::sixel);
+    terminal.window_rows = window_rows;
+    Encoder encoder(terminal);
+    PixelScreen screen(80, 25, cell_width, cell_height);
+    screen.feed(encoder.update(picture.frame(), {}));
+    picture.fill({600, 300, 40, 50}, 0xff5555);
+    screen.feed(encoder.update(picture.frame(), {}));
+    for (const test::SixelPlacement& image : screen.sixel_placements()) {
+      const int last_band_top = image.y + 6 * (image.bands - 1);
+      EXPECT_TRUE(image.bands == 1 || last_band_top < 24 * cell_height)
+          << "an image at row " << image.y << " of " << image.bands << " bands";
+    }
+    EXPECT_EQ(screen.lowest_sixel_row(), 24 * cell_height + 5);
+    EXPECT_TRUE(near(screen.cell_centre(0, 0), ega[0]));
+    EXPECT_TRUE(near(screen.cell_centre(30, 12), ega[6]));
+    EXPECT_TRUE(near(screen.pixel(5, 24 * cell_height + 3), 0xffffff)) << window_rows;
+    EXPECT_TRUE(near(screen.pixel(795, 24 * cell_height + 3), 0xff5555)) << window_rows;
+  }
 }
 
 // Large cells make a screen wider than the 1000 pixels xterm takes in one

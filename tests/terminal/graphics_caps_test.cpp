@@ -77,10 +77,17 @@ using G = Caps::Glyphs;
 INSTANTIATE_TEST_SUITE_P(
     Graphics, RealTerminals,
     ::testing::Values(
-        // xterm -ti vt340: sixel in its device attributes, no pixels in the
-        // window size, so the cell size from CSI 16 t.
-        TerminalCase{"XtermAsVt340", facts("xterm-256color", "", 256, false),
-                     "\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;22c",
+        // xterm 379 -ti vt340, as it answered on Xvfb: sixel (4) in its
+        // device attributes, nothing to kitty's query nor to CSI 16 t
+        // (window operations are off by default), its window 484x329
+        // pixels for 80x25 cells.
+        TerminalCase{"XtermAsVt340", facts("xterm-256color", "", 256, false, {484 / 80, 329 / 25}),
+                     "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                     caps_of(P::sixel, C::indexed256, G::sextants, 6, 13)},
+        // The same where the window's size in pixels is not given: the cell
+        // size from CSI 16 t.
+        TerminalCase{"XtermAsVt340AnsweringTheCellSize", facts("xterm-256color", "", 256, false),
+                     "\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;16;22;28c",
                      caps_of(P::sixel, C::indexed256, G::sextants, 9, 17)},
         // Plain xterm: a VT420 without graphics.
         TerminalCase{"XtermWithoutGraphics", facts("xterm-256color", "", 256, false),
@@ -145,6 +152,9 @@ TEST(GraphicsQuestion, ThePictureProgramIsToldWhatTheTerminalDraws) {
                                       "--cell=9x17"}));
   EXPECT_EQ(picture_arguments(caps_of(P::none, C::indexed16, G::blocks)),
             (std::vector<std::string>{"--output=cells", "--colours=16", "--glyphs=blocks"}));
+  Caps with_rows = caps_of(P::sixel, C::direct, G::sextants, 9, 17);
+  with_rows.window_rows = 40;
+  EXPECT_EQ(picture_arguments(with_rows).back(), "--window-rows=40");
   EXPECT_EQ(picture_arguments(caps_of(P::kitty, C::direct, G::spaces, 10, 21)),
             (std::vector<std::string>{"--output=kitty", "--colours=direct", "--glyphs=spaces",
                                       "--cell=10x21"}));

@@ -261,7 +261,7 @@ TEST(TerminalSession, TheTerminalIsAskedWhatItDrawsAndTheKeysAroundTheAnswerStay
     if (!start_showing("ready")) return 1;
     const std::vector<std::string> arguments = platform().display->picture_arguments();
     const std::vector<std::string> expected{"--output=kitty", "--colours=256", "--glyphs=sextants",
-                                            "--cell=10x20"};
+                                            "--cell=10x20", "--window-rows=25"};
     report(results, arguments == expected ? 1 : 0);
     for (int key = getch(); key != 'q'; key = getch()) report(results, key);
     stop_terminal();
