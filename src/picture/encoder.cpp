@@ -64,10 +64,10 @@ struct Encoder::State {
         encoders(e),
         cell_width(t.cell_width > 0 ? t.cell_width : default_cell_width),
         cell_height(t.cell_height > 0 ? t.cell_height : default_cell_height),
-        // Character cells are chosen from the frame itself: no screen of
-        // pixels to keep.
         short_last_row(t.output == Output::sixel && t.window_rows <= t.rows &&
                        cell_height > sixel_band),
+        // Character cells are chosen from the frame itself: no screen of
+        // pixels to keep.
         screen(t.output == Output::cells ? 1 : t.columns * cell_width,
                t.output == Output::cells ? 1
                : short_last_row          ? (t.rows - 1) * cell_height + sixel_band
