@@ -71,6 +71,10 @@ std::optional<Terminal> terminal_from_arguments(const std::vector<std::string_vi
                                                 std::string& error) {
   Terminal terminal;
   for (std::string_view argument : arguments) {
+    if (argument == "--sixel-cursor-below") {
+      terminal.sixel_cursor_below = true;
+      continue;
+    }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
     if (equals == std::string_view::npos || !is_ours(name)) {

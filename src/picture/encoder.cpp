@@ -37,6 +37,12 @@ constexpr int sixel_band = 6;
 // otherwise: a run of tiles wider than this is cut in several images.
 constexpr int sixel_widest = 1000;
 
+// With 8452 set, mlterm leaves the cursor on a sixel image's last line
+// (Terminal::sixel_cursor_below). xterm, which does not need it, would
+// then scroll for an image that ends in the last column of its last row.
+constexpr const char* sixel_cursor_right_on = "\033[?8452h";
+constexpr const char* sixel_cursor_right_off = "\033[?8452l";
+
 // Our kitty images' ids: one per tile, from a base few other programs use.
 constexpr std::uint32_t kitty_first_id = 0x7a6b0001;
 
@@ -166,6 +172,9 @@ std::string Encoder::State::pixels_update(const Frame& frame, std::span<const Re
     for (int across = 0; across < tiles_across; ++across) {
       if (changed[index(across, down)]) bytes += kitty_tile(across, down);
     }
+  }
+  if (terminal.output == Output::sixel && terminal.sixel_cursor_below && !bytes.empty()) {
+    bytes = sixel_cursor_right_on + bytes + sixel_cursor_right_off;
   }
   return bytes;
 }

@@ -96,6 +96,7 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
   caps.colours = colours_of(facts);
   caps.glyphs = glyphs_of(facts);
   caps.window_rows = facts.window_rows;
+  caps.sixel_cursor_below = facts.term.starts_with("mlterm");
   std::optional<CellSize> cell;
   if (plausible(facts.window_cell)) cell = facts.window_cell;
   if (replies) {
@@ -137,6 +138,9 @@ std::vector<std::string> picture_arguments(const GraphicsCaps& caps) {
                         std::to_string(caps.cell_height));
   }
   if (caps.window_rows > 0) arguments.push_back("--window-rows=" + std::to_string(caps.window_rows));
+  if (caps.pixels == GraphicsCaps::Pixels::sixel && caps.sixel_cursor_below) {
+    arguments.emplace_back("--sixel-cursor-below");
+  }
   return arguments;
 }
 

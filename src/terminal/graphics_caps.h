@@ -24,6 +24,9 @@ struct GraphicsCaps {
   int cell_width = 0;  // 0: the terminal did not say
   int cell_height = 0;
   int window_rows = 0;  // the terminal's rows; 0: not known
+  // After a sixel image the cursor goes to the line below it (mlterm):
+  // known by TERM, as no question tells it.
+  bool sixel_cursor_below = false;
   bool operator==(const GraphicsCaps&) const = default;
 };
 
@@ -67,7 +70,7 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
 
 // The picture program's arguments for them: --output=sixel|kitty|cells
 // --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH]
-// [--window-rows=N].
+// [--window-rows=N] [--sixel-cursor-below].
 std::vector<std::string> picture_arguments(const GraphicsCaps& caps);
 
 }  // namespace zk::terminal

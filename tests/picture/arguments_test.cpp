@@ -10,7 +10,7 @@ TEST(PictureArguments, SayWhatTheTerminalDraws) {
   std::string error;
   const std::optional<Terminal> terminal = terminal_from_arguments(
       {"--output=sixel", "--display-fd=5", "--colours=256", "--glyphs=blocks", "--cell=9x17",
-       "--window-rows=40"},
+       "--window-rows=40", "--sixel-cursor-below"},
       rest, error);
   ASSERT_TRUE(terminal.has_value()) << error;
   EXPECT_EQ(terminal->output, Output::sixel);
@@ -21,6 +21,7 @@ TEST(PictureArguments, SayWhatTheTerminalDraws) {
   EXPECT_EQ(terminal->columns, 80);
   EXPECT_EQ(terminal->rows, 25);
   EXPECT_EQ(terminal->window_rows, 40);
+  EXPECT_TRUE(terminal->sixel_cursor_below);
   EXPECT_EQ(rest, (std::vector<std::string_view>{"--display-fd=5"}));
 }
 

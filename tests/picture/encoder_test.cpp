@@ -299,6 +299,18 @@ TEST(SixelUpdates, InATerminalOfThePicturesRowsTheLastRowScrollsNothing) {
   }
 }
 
+// Only for a terminal that puts the cursor below an image is 8452 set
+// (xterm would scroll with it), and then only for the images' time.
+TEST(SixelUpdates, TheCursorIsKeptOnTheImagesLastLineOnlyWhereItIsNeeded) {
+  const Picture bars = colour_bars(640, 350);
+  Terminal terminal = terminal_for(Output::sixel);
+  EXPECT_EQ(Encoder(terminal).update(bars.frame(), {}).find("\033[?8452"), std::string::npos);
+  terminal.sixel_cursor_below = true;
+  const std::string bytes = Encoder(terminal).update(bars.frame(), {});
+  EXPECT_TRUE(bytes.starts_with("\033[?8452h"));
+  EXPECT_TRUE(bytes.ends_with("\033[?8452l"));
+}
+
 // Large cells make a screen wider than the 1000 pixels xterm takes in one
 // sixel image: no image is wider.
 TEST(SixelUpdates, NoImageIsWiderThanXtermTakes) {

@@ -31,6 +31,11 @@ Caps caps_of(Caps::Pixels pixels, Caps::Colours colours, Caps::Glyphs glyphs, in
   return caps;
 }
 
+Caps mlterm_caps(Caps caps) {
+  caps.sixel_cursor_below = true;
+  return caps;
+}
+
 struct TerminalCase {
   std::string name;
   TerminalFacts facts;
@@ -93,12 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"XtermWithoutGraphics", facts("xterm-256color", "", 256, false),
                      "\x1b[6;17;9t\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
                      caps_of(P::none, C::indexed256, G::sextants, 9, 17)},
-        TerminalCase{"Mlterm", facts("mlterm", "", 256, false, {8, 16}),
-                     "\x1b[?63;1;2;3;4;7;29c", caps_of(P::sixel, C::indexed256, G::sextants, 8, 16)},
+        // mlterm 3.9 as it answered on Xvfb: sixel, the cell size to CSI
+        // 16 t as in its window's pixels (800x550 for 80x25); after an
+        // image it puts the cursor below it.
+        TerminalCase{"Mlterm", facts("mlterm", "", 256, false, {800 / 80, 550 / 25}),
+                     "\x1b[6;22;10t\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+                     mlterm_caps(caps_of(P::sixel, C::indexed256, G::sextants, 10, 22))},
         TerminalCase{"Foot", facts("foot", "", 256, true, {9, 19}), "\x1b[?62;4;22c",
                      caps_of(P::sixel, C::direct, G::sextants, 9, 19)},
-        TerminalCase{"Kitty", facts("xterm-kitty", "truecolor", 256, true, {10, 21}),
-                     kitty_ok + "\x1b[?62;c", caps_of(P::kitty, C::direct, G::sextants, 10, 21)},
+        // kitty 0.26 as it answered on Xvfb (its window 720x500 for 80x25).
+        TerminalCase{"Kitty", facts("xterm-kitty", "truecolor", 256, true, {720 / 80, 500 / 25}),
+                     kitty_ok + "\x1b[6;20;9t\x1b[?62;c",
+                     caps_of(P::kitty, C::direct, G::sextants, 9, 20)},
         // WezTerm draws both: kitty's, which replaces a tile in place.
         TerminalCase{"WezTerm", facts("xterm-256color", "truecolor", 256, false, {8, 17}),
                      kitty_ok + "\x1b[?65;4;6;18;22c",
@@ -155,6 +166,8 @@ TEST(GraphicsQuestion, ThePictureProgramIsToldWhatTheTerminalDraws) {
   Caps with_rows = caps_of(P::sixel, C::direct, G::sextants, 9, 17);
   with_rows.window_rows = 40;
   EXPECT_EQ(picture_arguments(with_rows).back(), "--window-rows=40");
+  with_rows.sixel_cursor_below = true;
+  EXPECT_EQ(picture_arguments(with_rows).back(), "--sixel-cursor-below");
   EXPECT_EQ(picture_arguments(caps_of(P::kitty, C::direct, G::spaces, 10, 21)),
             (std::vector<std::string>{"--output=kitty", "--colours=direct", "--glyphs=spaces",
                                       "--cell=10x21"}));
