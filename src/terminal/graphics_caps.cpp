@@ -116,6 +116,13 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
   return caps;
 }
 
+std::string picture_leftovers_off(const GraphicsCaps& caps) {
+  if (caps.pixels != GraphicsCaps::Pixels::kitty) return {};
+  // Every placement on the screen, and the images' data with them; only a
+  // picture program draws images on the menu's terminal.
+  return "\033_Ga=d,d=A,q=2\033\\";
+}
+
 std::vector<std::string> picture_arguments(const GraphicsCaps& caps) {
   std::vector<std::string> arguments;
   switch (caps.pixels) {

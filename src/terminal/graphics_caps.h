@@ -68,6 +68,13 @@ struct TerminalFacts {
 // else 256 where terminfo has as many, else 16.
 GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const TerminalFacts& facts);
 
+// What takes a picture program's images off the terminal after its run,
+// whatever way it ended, before the text screen is drawn again: kitty's
+// images stay above the text until deleted (its own delete on its way out
+// may never have come), sixel pixels and cells are drawn over. Empty but
+// for kitty.
+std::string picture_leftovers_off(const GraphicsCaps& caps);
+
 // The picture program's arguments for them: --output=sixel|kitty|cells
 // --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH]
 // [--window-rows=N] [--sixel-cursor-below].

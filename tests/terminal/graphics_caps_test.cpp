@@ -173,6 +173,13 @@ TEST(GraphicsQuestion, ThePictureProgramIsToldWhatTheTerminalDraws) {
                                       "--cell=10x21"}));
 }
 
+TEST(GraphicsQuestion, KittysImagesAreTakenOffAfterARunWhateverItsEnd) {
+  EXPECT_EQ(picture_leftovers_off(caps_of(P::kitty, C::direct, G::sextants, 9, 20)),
+            "\x1b_Ga=d,d=A,q=2\x1b\\");
+  EXPECT_EQ(picture_leftovers_off(caps_of(P::sixel, C::direct, G::sextants, 9, 20)), "");
+  EXPECT_EQ(picture_leftovers_off(caps_of(P::none, C::indexed16, G::blocks)), "");
+}
+
 // --- Among the keys ------------------------------------------------------------------
 
 std::vector<int> decode(KeyDecoder& decoder, std::string_view bytes, std::int64_t now) {
