@@ -480,3 +480,72 @@ TEST(CellUpdates, OnlyTheGlyphsTheFontHas) {
 
 }  // namespace
 }  // namespace zk::picture
+
+namespace zk::picture {
+namespace {
+
+// Screens, cells and frames of odd sizes (a screen smaller than a tile,
+// cells smaller than a sixel band, a frame of one pixel): every cell is
+// drawn, and a change is drawn again, with nothing read or written outside
+// (the sanitizer build runs this too).
+TEST(OddSizes, EveryCellIsDrawnWhateverTheSizes) {
+  struct Size {
+    int width;
+    int height;
+  };
+  std::uint32_t seed = 7;
+  auto random = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const Output output : {Output::sixel, Output::kitty, Output::cells}) {
+    for (const Size screen_size : {Size{1, 1}, Size{3, 2}, Size{9, 5}}) {
+      for (const Size cell : {Size{1, 1}, Size{3, 5}, Size{7, 13}}) {
+        for (const Size frame_size : {Size{1, 1}, Size{17, 9}, Size{640, 350}}) {
+          for (const int window_rows : {0, 40}) {
+            Terminal terminal;
+            terminal.output = output;
+            terminal.colours = Colours::direct;
+            terminal.columns = screen_size.width;
+            terminal.rows = screen_size.height;
+            terminal.cell_width = cell.width;
+            terminal.cell_height = cell.height;
+            terminal.window_rows = window_rows;
+            Picture picture(frame_size.width, frame_size.height);
+            for (std::uint32_t& pixel : picture.pixels) pixel = ega[random() % 16];
+            Encoder encoder(terminal);
+            PixelScreen pixels(screen_size.width, screen_size.height, cell.width, cell.height);
+            CellScreen cells(std::max(screen_size.width, 2), std::max(screen_size.height, 2));
+            const std::string whole = encoder.update(picture.frame(), {});
+            picture.fill({0, 0, 1, 1}, 0x123456);
+            const Rect damage[] = {{0, 0, 1, 1}, {-5, -5, 3, 3}, {10000, 0, 5, 5}};
+            const std::string again = encoder.update(picture.frame(), damage);
+            const std::string what = std::to_string(static_cast<int>(output)) + " screen " +
+                                     std::to_string(screen_size.width) + "x" +
+                                     std::to_string(screen_size.height) + " cell " +
+                                     std::to_string(cell.width) + "x" + std::to_string(cell.height) +
+                                     " frame " + std::to_string(frame_size.width);
+            ASSERT_FALSE(whole.empty()) << what;
+            if (output == Output::cells) {
+              cells.feed(whole);
+              cells.feed(again);
+              for (int row = 0; row < screen_size.height; ++row)
+                for (int column = 0; column < screen_size.width; ++column)
+                  ASSERT_GE(cells.cell(column, row).bg, 0) << what;
+              continue;
+            }
+            pixels.feed(whole);
+            pixels.feed(again);
+            for (int row = 0; row < screen_size.height; ++row)
+              for (int column = 0; column < screen_size.width; ++column)
+                ASSERT_GE(pixels.pixel(column * cell.width, row * cell.height), 0)
+                    << what << " cell " << column << "," << row;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zk::picture
