@@ -54,7 +54,13 @@ inline std::vector<TailRecord> tail_records(const std::string& log) {
 inline char process_state(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(in, line)) return 0;
+  // A process that goes between the open and the read fails the read
+  // (ESRCH), which libstdc++ throws as std::ios_failure: gone as well.
+  try {
+    if (!std::getline(in, line)) return 0;
+  } catch (const std::ios_base::failure&) {
+    return 0;
+  }
   std::size_t after_name = line.rfind(')');
   return after_name == std::string::npos || after_name + 2 >= line.size() ? 0 : line[after_name + 2];
 }
