@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "process/signals.h"
 
 #include "screen/byte_charset.h"
@@ -70,8 +72,8 @@ class TtyReader {
       // The terminal has gone (hung up): no key can ever come. The program
       // ends as the hang-up signal ends it, also when that signal comes
       // later or never (the shell, not this program, leads the session).
-      if (platform().end_program) platform().end_program(128 + SIGHUP);
       hung_up_ = true;
+      end_for_signal(SIGHUP);
     }
     return true;
   }
@@ -105,28 +107,35 @@ class TtyReader {
   TtyReader(const TtyReader&) = delete;
   TtyReader& operator=(const TtyReader&) = delete;
 
-  std::optional<CursorPosition> ask_cursor_position(const std::string& question) {
-    std::optional<CursorReport> report = ask(
-        question, [this] { decoder_.expect_cursor_report(); },
-        [this] { return decoder_.take_cursor_report(); });
+  // The answer to the cursor question the display has just sent.
+  std::optional<CursorPosition> await_cursor_position() {
+    std::optional<CursorReport> report = await(
+        [this] { decoder_.expect_cursor_report(); }, [this] { return decoder_.take_cursor_report(); });
     if (!report) return std::nullopt;
     return CursorPosition{report->column, report->row};
   }
 
-  std::optional<GraphicsReplies> ask_graphics(const std::string& question) {
-    return ask(
-        question, [this] { decoder_.expect_graphics_replies(); },
-        [this] { return decoder_.take_graphics_replies(); });
+  // The answers to the graphics question the display has just sent.
+  std::optional<GraphicsReplies> await_graphics_replies() {
+    return await([this] { decoder_.expect_graphics_replies(); },
+                 [this] { return decoder_.take_graphics_replies(); });
+  }
+
+  // What the terminal still holds, and what was decoded but not taken: an
+  // Esc or a sequence still waiting for the rest of its bytes goes too.
+  void drop_typed() {
+    ::tcflush(tty_, TCIFLUSH);
+    decoder_.poll(std::numeric_limits<std::int64_t>::max());
+    while (decoder_.next_code()) {
+    }
   }
 
  private:
-  // Writes `question` and reads until its answer is there (take) or the
-  // patience ran out; keys read meanwhile stay queued.
+  // Reads until the answer is there (take) or the patience ran out; keys
+  // read meanwhile stay queued.
   template <typename Expect, typename Take>
-  auto ask(const std::string& question, Expect expect, Take take) -> decltype(take()) {
-    if (question.empty() || hung_up_) return std::nullopt;
-    ssize_t written = ::write(tty_, question.data(), question.size());
-    if (written != static_cast<ssize_t>(question.size())) return std::nullopt;
+  auto await(Expect expect, Take take) -> decltype(take()) {
+    if (hung_up_) return std::nullopt;
     expect();
     Instant deadline = std::chrono::steady_clock::now() + answer_patience;
     for (;;) {
@@ -217,20 +226,12 @@ class TerminalKeys final : public TerminalKeySource {
     }
   }
 
-  void drop_typed() override {
-    KeyDecoder& decoder = reader_.decoder();
-    // An Esc or a sequence still waiting for the rest of its bytes goes too.
-    decoder.poll(std::numeric_limits<std::int64_t>::max());
-    while (decoder.next_code()) {
-    }
-  }
+  void drop_typed() override { reader_.drop_typed(); }
 
-  std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
-    return reader_.ask_cursor_position(question);
-  }
+  std::optional<CursorPosition> await_cursor_position() override { return reader_.await_cursor_position(); }
 
-  std::optional<GraphicsReplies> ask_graphics(const std::string& question) override {
-    return reader_.ask_graphics(question);
+  std::optional<GraphicsReplies> await_graphics_replies() override {
+    return reader_.await_graphics_replies();
   }
 
  private:
@@ -239,23 +240,25 @@ class TerminalKeys final : public TerminalKeySource {
 
 // With keys from redirected input the terminal is read only for its
 // answers; what is typed there meanwhile is not input.
-class TerminalAnswers final : public CursorQuestion {
+class TerminalAnswers final : public TerminalInput {
  public:
   TerminalAnswers(int tty, TerminalDisplay& display) : reader_(tty, display) {}
 
-  std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
-    std::optional<CursorPosition> answer = reader_.ask_cursor_position(question);
+  std::optional<CursorPosition> await_cursor_position() override {
+    std::optional<CursorPosition> answer = reader_.await_cursor_position();
     while (reader_.decoder().next_code()) {
     }
     return answer;
   }
 
-  std::optional<GraphicsReplies> ask_graphics(const std::string& question) override {
-    std::optional<GraphicsReplies> answer = reader_.ask_graphics(question);
+  std::optional<GraphicsReplies> await_graphics_replies() override {
+    std::optional<GraphicsReplies> answer = reader_.await_graphics_replies();
     while (reader_.decoder().next_code()) {
     }
     return answer;
   }
+
+  void drop_typed() override { reader_.drop_typed(); }
 
  private:
   TtyReader reader_;
@@ -320,7 +323,7 @@ std::unique_ptr<KeySource> redirected_keys(int input, TerminalDisplay& display) 
   return std::make_unique<RedirectedKeys>(input, display);
 }
 
-std::unique_ptr<CursorQuestion> terminal_answers(int tty, TerminalDisplay& display) {
+std::unique_ptr<TerminalInput> terminal_answers(int tty, TerminalDisplay& display) {
   return std::make_unique<TerminalAnswers>(tty, display);
 }
 
