@@ -7,7 +7,9 @@
 // The still screen is a board of 32x32 tiles as a tile game draws them in
 // EGA's 16 colours: a frame and a few shapes a tile, no two tiles alike.
 // The piece moves 4 pixels a frame, and the damage the X server would
-// report (its old and new place) comes with each frame.
+// report (its old and new place) comes with each frame. At rest, the same
+// frame comes again without damage, as from a caller that compares frames
+// itself: it costs the encoder's compare.
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +91,7 @@ struct Figures {
   double piece_bytes = 0;
   double piece_ms = 0;
   double still_bytes = 0;
+  double still_ms = 0;  // the same frame again, no damage given: all compared
 };
 
 Figures measure(const Terminal& terminal, Encoders encoders, int frames) {
@@ -147,6 +150,13 @@ Figures measure(const Terminal& terminal, Encoders encoders, int frames) {
   figures.piece_bytes = total / static_cast<double>(bytes.size());
   figures.piece_ms = median(times);
   figures.still_bytes = static_cast<double>(encoder.update(picture.frame(), {}).size());
+  times.clear();
+  for (int i = 0; i < 21; ++i) {
+    const double start = now_ms();
+    figures.still_bytes += static_cast<double>(encoder.update(picture.frame(), {}).size());
+    times.push_back(now_ms() - start);
+  }
+  figures.still_ms = median(times);
   return figures;
 }
 
@@ -179,8 +189,9 @@ int main(int argc, char** argv) {
   };
   std::printf("640x350 EGA frames on 80x25 cells of %dx%d pixels; %d frames of a moving piece\n\n",
               cell_width, cell_height, frames);
-  std::printf("%-22s %12s %9s %12s %9s %11s %9s %8s %6s %8s\n", "output", "whole bytes", "whole ms",
-              "flip bytes", "flip ms", "piece bytes", "piece ms", "piece %", "still", "flip fps");
+  std::printf("%-22s %12s %9s %12s %9s %11s %9s %8s %6s %9s %8s\n", "output", "whole bytes",
+              "whole ms", "flip bytes", "flip ms", "piece bytes", "piece ms", "piece %", "still",
+              "still ms", "flip fps");
   for (const Row& row : rows) {
     Terminal terminal;
     terminal.output = row.output;
@@ -188,9 +199,10 @@ int main(int argc, char** argv) {
     terminal.cell_width = cell_width;
     terminal.cell_height = cell_height;
     const Figures f = measure(terminal, row.encoders, frames);
-    std::printf("%-22s %12.0f %9.2f %12.0f %9.2f %11.0f %9.3f %7.2f%% %6.0f %8.0f\n", row.name,
-                f.whole_bytes, f.whole_ms, f.flip_bytes, f.flip_ms, f.piece_bytes, f.piece_ms,
-                100.0 * f.piece_bytes / f.whole_bytes, f.still_bytes, 1000.0 / f.flip_ms);
+    std::printf("%-22s %12.0f %9.2f %12.0f %9.2f %11.0f %9.3f %7.2f%% %6.0f %9.3f %8.0f\n",
+                row.name, f.whole_bytes, f.whole_ms, f.flip_bytes, f.flip_ms, f.piece_bytes,
+                f.piece_ms, 100.0 * f.piece_bytes / f.whole_bytes, f.still_bytes, f.still_ms,
+                1000.0 / f.flip_ms);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "picture/arguments.h"
 
 #include <charconv>
+#include <string>
 #include <system_error>
 
 namespace zk::picture {
@@ -45,6 +46,10 @@ bool take_value(std::string_view name, std::string_view value, Terminal& termina
     if (!size) return false;
     terminal.cell_width = size->first;
     terminal.cell_height = size->second;
+  } else if (name == "--window-rows") {
+    const auto rows = size_of("1x" + std::string(value), 10000);
+    if (!rows) return false;
+    terminal.window_rows = rows->second;
   } else if (name == "--screen") {
     const auto size = size_of(value, 1000);
     if (!size) return false;
@@ -56,7 +61,7 @@ bool take_value(std::string_view name, std::string_view value, Terminal& termina
 
 bool is_ours(std::string_view name) {
   return name == "--output" || name == "--colours" || name == "--glyphs" || name == "--cell" ||
-         name == "--screen";
+         name == "--screen" || name == "--window-rows";
 }
 
 }  // namespace
@@ -66,6 +71,10 @@ std::optional<Terminal> terminal_from_arguments(const std::vector<std::string_vi
                                                 std::string& error) {
   Terminal terminal;
   for (std::string_view argument : arguments) {
+    if (argument == "--sixel-cursor-below") {
+      terminal.sixel_cursor_below = true;
+      continue;
+    }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
     if (equals == std::string_view::npos || !is_ours(name)) {

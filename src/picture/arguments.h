@@ -2,7 +2,7 @@
 // The picture program's arguments that say what the terminal draws, as
 // the menu, which asked the terminal, gives them: --output=sixel|kitty|cells
 // --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH]
-// [--screen=COLUMNSxROWS].
+// [--screen=COLUMNSxROWS] [--window-rows=N] [--sixel-cursor-below].
 
 #include <optional>
 #include <string>

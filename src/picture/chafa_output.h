@@ -7,16 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "picture/image.h"
 #include "picture/picture.h"
 
 namespace zk::picture {
-
-// Pixels 0xAARRGGBB, alpha 255, row after row with no gap between rows.
-struct Image {
-  int width = 0;
-  int height = 0;
-  const std::uint32_t* pixels = nullptr;
-};
 
 class ChafaOutput {
  public:

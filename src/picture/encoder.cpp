@@ -37,6 +37,12 @@ constexpr int sixel_band = 6;
 // otherwise: a run of tiles wider than this is cut in several images.
 constexpr int sixel_widest = 1000;
 
+// With 8452 set, mlterm leaves the cursor on a sixel image's last line
+// (Terminal::sixel_cursor_below). xterm, which does not need it, would
+// then scroll for an image that ends in the last column of its last row.
+constexpr const char* sixel_cursor_right_on = "\033[?8452h";
+constexpr const char* sixel_cursor_right_off = "\033[?8452l";
+
 // Our kitty images' ids: one per tile, from a base few other programs use.
 constexpr std::uint32_t kitty_first_id = 0x7a6b0001;
 
@@ -64,7 +70,14 @@ struct Encoder::State {
         encoders(e),
         cell_width(t.cell_width > 0 ? t.cell_width : default_cell_width),
         cell_height(t.cell_height > 0 ? t.cell_height : default_cell_height),
-        screen(t.columns * cell_width, t.rows * cell_height),
+        short_last_row(t.output == Output::sixel && t.window_rows <= t.rows &&
+                       cell_height > sixel_band),
+        // Character cells are chosen from the frame itself: no screen of
+        // pixels to keep.
+        screen(t.output == Output::cells ? 1 : t.columns * cell_width,
+               t.output == Output::cells ? 1
+               : short_last_row          ? (t.rows - 1) * cell_height + sixel_band
+                                         : t.rows * cell_height),
         tiles_across((t.columns + tile_columns - 1) / tile_columns),
         tiles_down((t.rows + tile_rows - 1) / tile_rows),
         kitty_images(static_cast<std::size_t>(tiles_across * tiles_down), false) {
@@ -78,6 +91,9 @@ struct Encoder::State {
   Encoders encoders;
   int cell_width;
   int cell_height;
+  // The picture's last row is the terminal's, where a sixel band that
+  // starts in it scrolls xterm's screen: that row is drawn one band high.
+  bool short_last_row;
   ScreenPixels screen;
   int tiles_across;
   int tiles_down;
@@ -109,6 +125,7 @@ struct Encoder::State {
   std::string pixels_update(const Frame& frame, std::span<const Rect> damage);
   std::string sixel_band_row(const std::vector<bool>& changed, int down);
   std::string sixel_run(int first_across, int last_across, int down);
+  std::string sixel_image(int column, int row, const Rect& rect);
   std::string kitty_tile(int across, int down);
   std::string cells_update(const Frame& frame, std::span<const Rect> damage);
 };
@@ -156,6 +173,9 @@ std::string Encoder::State::pixels_update(const Frame& frame, std::span<const Re
       if (changed[index(across, down)]) bytes += kitty_tile(across, down);
     }
   }
+  if (terminal.output == Output::sixel && terminal.sixel_cursor_below && !bytes.empty()) {
+    bytes = sixel_cursor_right_on + bytes + sixel_cursor_right_off;
+  }
   return bytes;
 }
 
@@ -185,11 +205,28 @@ std::string Encoder::State::sixel_band_row(const std::vector<bool>& changed, int
 // they are now, which is what those show (or will show, when they too are
 // sent). Where that would reach past the bottom of the screen, the image
 // starts as many cell rows higher as it takes to end exactly there.
+//
+// xterm scrolls its screen when a band of an image (other than its first)
+// starts in the terminal's last row, whatever the image's height: where the
+// picture's last row is the terminal's, that row gets an image of its own,
+// one band high, and the picture is squashed to fit (short_last_row).
 std::string Encoder::State::sixel_run(int first_across, int last_across, int down) {
   const TileCells first = tile(first_across, down);
   const TileCells last = tile(last_across, down);
-  const int x = first.column * cell_width;
+  const int column = first.column;
+  const int x = column * cell_width;
   const int width = (last.column + last.columns - first.column) * cell_width;
+  const int last_row = terminal.rows - 1;
+  if (short_last_row && first.row + first.rows - 1 == last_row) {
+    std::string bytes;
+    if (first.rows > 1) {
+      const int span = (first.rows - 1) * cell_height;
+      const int height = (span + sixel_band - 1) / sixel_band * sixel_band;
+      bytes += sixel_image(column, first.row, {x, first.row * cell_height, width, height});
+    }
+    bytes += sixel_image(column, last_row, {x, last_row * cell_height, width, sixel_band});
+    return bytes;
+  }
   int top_row = first.row;
   int height = (first.rows * cell_height + sixel_band - 1) / sixel_band * sixel_band;
   if (top_row * cell_height + height > screen.height()) {
@@ -200,14 +237,18 @@ std::string Encoder::State::sixel_run(int first_across, int last_across, int dow
       height = screen.height() - row * cell_height;
     }
   }
-  const Rect rect{x, top_row * cell_height, width, height};
+  return sixel_image(column, top_row, {x, top_row * cell_height, width, height});
+}
+
+// One sixel image of the screen's `rect`, at the cell (column, row).
+std::string Encoder::State::sixel_image(int column, int row, const Rect& rect) {
   const std::vector<std::uint32_t> pixels = screen.copy(rect);
   screen.mark_shown(rect);
-  const Image image{width, height, pixels.data()};
+  const Image image{rect.width, rect.height, pixels.data()};
   if (encoders == Encoders::ours_first) {
-    if (std::optional<std::string> sixel = exact_sixel(image)) return cursor_to(first.column, top_row) + *sixel;
+    if (std::optional<std::string> sixel = exact_sixel(image)) return cursor_to(column, row) + *sixel;
   }
-  return cursor_to(first.column, top_row) + chafa.sixel(image);
+  return cursor_to(column, row) + chafa.sixel(image);
 }
 
 std::string Encoder::State::kitty_tile(int across, int down) {

@@ -1,5 +1,6 @@
 #include "picture/exact_sixel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>

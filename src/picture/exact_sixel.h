@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "picture/chafa_output.h"
+#include "picture/image.h"
 
 namespace zk::picture {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "picture/chafa_output.h"
+#include "picture/image.h"
 
 namespace zk::picture {
 

@@ -49,6 +49,16 @@ struct Terminal {
   // A cell's size in pixels; 0 where the terminal did not say.
   int cell_width = 0;
   int cell_height = 0;
+  // The terminal's own rows, 0 where not known. Where the picture reaches
+  // the terminal's last row, sixel draws that row one band (6 pixels)
+  // high and squashes the picture to fit: xterm scrolls its screen for an
+  // image with more in its last row.
+  int window_rows = 0;
+  // The terminal puts the cursor on the line below a sixel image (mlterm,
+  // as the VT340 did), which scrolls the screen after an image in its last
+  // row: the images are sent with 8452 set, which keeps the cursor on the
+  // image's last line.
+  bool sixel_cursor_below = false;
 };
 
 // Which encoders draw the pixels: ours where they can (sixel with an

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "picture/chafa_output.h"
+#include "picture/image.h"
 #include "picture/picture.h"
 
 namespace zk::picture {

@@ -212,6 +212,7 @@ GraphicsCaps TtyDisplay::graphics_caps() {
   winsize size{};
   if (::ioctl(modes_.tty(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     facts.window_cell = {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+    facts.window_rows = size.ws_row;
   }
   std::optional<GraphicsReplies> replies;
   if (input_ != nullptr && capabilities_.speaks_ansi() && !finished_) {

@@ -27,9 +27,9 @@ class TerminalInput {
   // answer that comes too late is dropped whenever it comes. nullopt when
   // no answer comes in time.
   virtual std::optional<CursorPosition> await_cursor_position() = 0;
-  // The same for the graphics question (graphics_question) the display
-  // has just sent; nullopt when the device attributes, asked last, did not
-  // come in time.
+  // Waits the same way for the answers to the graphics question
+  // (graphics_question) the display has just sent; nullopt when the device
+  // attributes, asked last, did not come in time.
   virtual std::optional<GraphicsReplies> await_graphics_replies() = 0;
   // Drops whatever was typed and not taken yet: what the terminal still
   // holds, and keys decoded but not read (an Esc or a sequence still

@@ -95,6 +95,8 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
   GraphicsCaps caps;
   caps.colours = colours_of(facts);
   caps.glyphs = glyphs_of(facts);
+  caps.window_rows = facts.window_rows;
+  caps.sixel_cursor_below = facts.term.starts_with("mlterm");
   std::optional<CellSize> cell;
   if (plausible(facts.window_cell)) cell = facts.window_cell;
   if (replies) {
@@ -112,6 +114,13 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
     caps.cell_height = cell->height;
   }
   return caps;
+}
+
+std::string picture_leftovers_off(const GraphicsCaps& caps) {
+  if (caps.pixels != GraphicsCaps::Pixels::kitty) return {};
+  // Every placement on the screen, and the images' data with them; only a
+  // picture program draws images on the menu's terminal.
+  return "\033_Ga=d,d=A,q=2\033\\";
 }
 
 std::vector<std::string> picture_arguments(const GraphicsCaps& caps) {
@@ -134,6 +143,10 @@ std::vector<std::string> picture_arguments(const GraphicsCaps& caps) {
   if (caps.cell_width > 0 && caps.cell_height > 0) {
     arguments.push_back("--cell=" + std::to_string(caps.cell_width) + "x" +
                         std::to_string(caps.cell_height));
+  }
+  if (caps.window_rows > 0) arguments.push_back("--window-rows=" + std::to_string(caps.window_rows));
+  if (caps.pixels == GraphicsCaps::Pixels::sixel && caps.sixel_cursor_below) {
+    arguments.emplace_back("--sixel-cursor-below");
   }
   return arguments;
 }

@@ -23,6 +23,10 @@ struct GraphicsCaps {
   Glyphs glyphs = Glyphs::blocks;
   int cell_width = 0;  // 0: the terminal did not say
   int cell_height = 0;
+  int window_rows = 0;  // the terminal's rows; 0: not known
+  // After a sixel image the cursor goes to the line below it (mlterm):
+  // known by TERM, as no question tells it.
+  bool sixel_cursor_below = false;
   bool operator==(const GraphicsCaps&) const = default;
 };
 
@@ -55,6 +59,7 @@ struct TerminalFacts {
   bool terminfo_direct = false;  // RGB or Tc
   bool utf8 = true;            // the locale's characters are UTF-8
   CellSize window_cell{};      // from the window's size in pixels; 0 when not given
+  int window_rows = 0;         // the window's rows
 };
 
 // Kitty's protocol where it answered (it replaces a tile in place and
@@ -63,8 +68,16 @@ struct TerminalFacts {
 // else 256 where terminfo has as many, else 16.
 GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const TerminalFacts& facts);
 
+// What takes a picture program's images off the terminal after its run,
+// whatever way it ended, before the text screen is drawn again: kitty's
+// images stay above the text until deleted (its own delete on its way out
+// may never have come), sixel pixels and cells are drawn over. Empty but
+// for kitty.
+std::string picture_leftovers_off(const GraphicsCaps& caps);
+
 // The picture program's arguments for them: --output=sixel|kitty|cells
-// --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH].
+// --colours=direct|256|16 --glyphs=sextants|blocks|spaces [--cell=WxH]
+// [--window-rows=N] [--sixel-cursor-below].
 std::vector<std::string> picture_arguments(const GraphicsCaps& caps);
 
 }  // namespace zk::terminal

@@ -109,8 +109,8 @@ class TtyReader {
 
   // The answer to the cursor question the display has just sent.
   std::optional<CursorPosition> await_cursor_position() {
-    std::optional<CursorReport> report =
-        await([this] { decoder_.expect_cursor_report(); }, [this] { return decoder_.take_cursor_report(); });
+    std::optional<CursorReport> report = await(
+        [this] { decoder_.expect_cursor_report(); }, [this] { return decoder_.take_cursor_report(); });
     if (!report) return std::nullopt;
     return CursorPosition{report->column, report->row};
   }
@@ -131,8 +131,8 @@ class TtyReader {
   }
 
  private:
-  // Reads until the answer to a question just sent is there (take) or the
-  // patience ran out; keys read meanwhile stay queued.
+  // Reads until the answer is there (take) or the patience ran out; keys
+  // read meanwhile stay queued.
   template <typename Expect, typename Take>
   auto await(Expect expect, Take take) -> decltype(take()) {
     if (hung_up_) return std::nullopt;
@@ -235,7 +235,9 @@ class TerminalKeys final : public TerminalKeySource {
 
   std::optional<CursorPosition> await_cursor_position() override { return reader_.await_cursor_position(); }
 
-  std::optional<GraphicsReplies> await_graphics_replies() override { return reader_.await_graphics_replies(); }
+  std::optional<GraphicsReplies> await_graphics_replies() override {
+    return reader_.await_graphics_replies();
+  }
 
  private:
   TtyReader reader_;

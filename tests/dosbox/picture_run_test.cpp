@@ -107,7 +107,7 @@ TEST_F(PictureRun, TheBarsComeOutInPixelsInTheirExactColours) {
   picture::test::PixelScreen screen(80, 25, cell_width, cell_height);
   auto all_bars = [&] {
     for (int bar = 0; bar < 16; ++bar) {
-      for (int row : {0, 12, 24}) {
+      for (int row : {0, 12}) {
         if (!same_colour(screen.cell_centre(5 * bar + 2, row), ega_colours[bar])) return false;
       }
     }
@@ -121,7 +121,11 @@ TEST_F(PictureRun, TheBarsComeOutInPixelsInTheirExactColours) {
   for (int bar = 0; bar < 16; ++bar) {
     EXPECT_TRUE(same_colour(screen.cell_centre(5 * bar + 2, 12), ega_colours[bar])) << "bar " << bar;
     EXPECT_TRUE(same_colour(screen.cell_centre(5 * bar, 0), ega_colours[bar])) << "bar " << bar << ", first column";
-    EXPECT_TRUE(same_colour(screen.cell_centre(5 * bar + 4, 24), ega_colours[bar])) << "bar " << bar << ", last column";
+    // The last row is drawn one sixel band high (xterm would scroll for a
+    // full one): its top pixels.
+    EXPECT_TRUE(same_colour(screen.pixel((5 * bar + 4) * cell_width + cell_width / 2, 24 * cell_height + 2),
+                            ega_colours[bar]))
+        << "bar " << bar << ", last column, last row";
   }
   EXPECT_GT(screen.sixel_images(), 0);
 

@@ -60,6 +60,7 @@ Terminal terminal_for(Output output, Colours colours = Colours::direct) {
   terminal.colours = colours;
   terminal.cell_width = cell_width;
   terminal.cell_height = cell_height;
+  terminal.window_rows = 26;  // the picture does not reach the terminal's last row
   return terminal;
 }
 
@@ -270,6 +271,46 @@ TEST(KittyUpdates, ATileIsOneImageReplacedInPlaceAndEraseRemovesThemAll) {
   EXPECT_EQ(screen.kitty_images(), tiles);
 }
 
+// In a terminal of as many rows as the picture, no sixel band but an
+// image's first starts in the last row (xterm would scroll its screen):
+// that row is drawn one band high, the picture squashed to fit, every
+// colour still on its cells.
+TEST(SixelUpdates, InATerminalOfThePicturesRowsTheLastRowScrollsNothing) {
+  Picture picture = colour_bars(640, 350);
+  picture.fill({0, 336, 640, 14}, 0xffffff);  // a status line in the last row
+  for (const int window_rows : {25, 0}) {
+    Terminal terminal = terminal_for(Output::sixel);
+    terminal.window_rows = window_rows;
+    Encoder encoder(terminal);
+    PixelScreen screen(80, 25, cell_width, cell_height);
+    screen.feed(encoder.update(picture.frame(), {}));
+    picture.fill({600, 300, 40, 50}, 0xff5555);
+    screen.feed(encoder.update(picture.frame(), {}));
+    for (const test::SixelPlacement& image : screen.sixel_placements()) {
+      const int last_band_top = image.y + 6 * (image.bands - 1);
+      EXPECT_TRUE(image.bands == 1 || last_band_top < 24 * cell_height)
+          << "an image at row " << image.y << " of " << image.bands << " bands";
+    }
+    EXPECT_EQ(screen.lowest_sixel_row(), 24 * cell_height + 5);
+    EXPECT_TRUE(near(screen.cell_centre(0, 0), ega[0]));
+    EXPECT_TRUE(near(screen.cell_centre(30, 12), ega[6]));
+    EXPECT_TRUE(near(screen.pixel(5, 24 * cell_height + 3), 0xffffff)) << window_rows;
+    EXPECT_TRUE(near(screen.pixel(795, 24 * cell_height + 3), 0xff5555)) << window_rows;
+  }
+}
+
+// Only for a terminal that puts the cursor below an image is 8452 set
+// (xterm would scroll with it), and then only for the images' time.
+TEST(SixelUpdates, TheCursorIsKeptOnTheImagesLastLineOnlyWhereItIsNeeded) {
+  const Picture bars = colour_bars(640, 350);
+  Terminal terminal = terminal_for(Output::sixel);
+  EXPECT_EQ(Encoder(terminal).update(bars.frame(), {}).find("\033[?8452"), std::string::npos);
+  terminal.sixel_cursor_below = true;
+  const std::string bytes = Encoder(terminal).update(bars.frame(), {});
+  EXPECT_TRUE(bytes.starts_with("\033[?8452h"));
+  EXPECT_TRUE(bytes.ends_with("\033[?8452l"));
+}
+
 // Large cells make a screen wider than the 1000 pixels xterm takes in one
 // sixel image: no image is wider.
 TEST(SixelUpdates, NoImageIsWiderThanXtermTakes) {
@@ -433,6 +474,75 @@ TEST(CellUpdates, OnlyTheGlyphsTheFontHas) {
     if (glyphs == Glyphs::sextants) {
       EXPECT_TRUE(std::any_of(used.begin(), used.end(),
                               [](char32_t g) { return g >= 0x1fb00 && g <= 0x1fb3b; }));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zk::picture
+
+namespace zk::picture {
+namespace {
+
+// Screens, cells and frames of odd sizes (a screen smaller than a tile,
+// cells smaller than a sixel band, a frame of one pixel): every cell is
+// drawn, and a change is drawn again, with nothing read or written outside
+// (the sanitizer build runs this too).
+TEST(OddSizes, EveryCellIsDrawnWhateverTheSizes) {
+  struct Size {
+    int width;
+    int height;
+  };
+  std::uint32_t seed = 7;
+  auto random = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const Output output : {Output::sixel, Output::kitty, Output::cells}) {
+    for (const Size screen_size : {Size{1, 1}, Size{3, 2}, Size{9, 5}}) {
+      for (const Size cell : {Size{1, 1}, Size{3, 5}, Size{7, 13}}) {
+        for (const Size frame_size : {Size{1, 1}, Size{17, 9}, Size{640, 350}}) {
+          for (const int window_rows : {0, 40}) {
+            Terminal terminal;
+            terminal.output = output;
+            terminal.colours = Colours::direct;
+            terminal.columns = screen_size.width;
+            terminal.rows = screen_size.height;
+            terminal.cell_width = cell.width;
+            terminal.cell_height = cell.height;
+            terminal.window_rows = window_rows;
+            Picture picture(frame_size.width, frame_size.height);
+            for (std::uint32_t& pixel : picture.pixels) pixel = ega[random() % 16];
+            Encoder encoder(terminal);
+            PixelScreen pixels(screen_size.width, screen_size.height, cell.width, cell.height);
+            CellScreen cells(std::max(screen_size.width, 2), std::max(screen_size.height, 2));
+            const std::string whole = encoder.update(picture.frame(), {});
+            picture.fill({0, 0, 1, 1}, 0x123456);
+            const Rect damage[] = {{0, 0, 1, 1}, {-5, -5, 3, 3}, {10000, 0, 5, 5}};
+            const std::string again = encoder.update(picture.frame(), damage);
+            const std::string what = std::to_string(static_cast<int>(output)) + " screen " +
+                                     std::to_string(screen_size.width) + "x" +
+                                     std::to_string(screen_size.height) + " cell " +
+                                     std::to_string(cell.width) + "x" + std::to_string(cell.height) +
+                                     " frame " + std::to_string(frame_size.width);
+            ASSERT_FALSE(whole.empty()) << what;
+            if (output == Output::cells) {
+              cells.feed(whole);
+              cells.feed(again);
+              for (int row = 0; row < screen_size.height; ++row)
+                for (int column = 0; column < screen_size.width; ++column)
+                  ASSERT_GE(cells.cell(column, row).bg, 0) << what;
+              continue;
+            }
+            pixels.feed(whole);
+            pixels.feed(again);
+            for (int row = 0; row < screen_size.height; ++row)
+              for (int column = 0; column < screen_size.width; ++column)
+                ASSERT_GE(pixels.pixel(column * cell.width, row * cell.height), 0)
+                    << what << " cell " << column << "," << row;
+          }
+        }
+      }
     }
   }
 }

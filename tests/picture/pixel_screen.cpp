@@ -103,6 +103,7 @@ void PixelScreen::put(int x, int y, std::uint32_t rgb) {
 
 void PixelScreen::feed(std::string_view bytes) {
   written_.clear();
+  sixel_placements_.clear();
   std::size_t at = 0;
   while (at < bytes.size()) {
     if (bytes[at] != '\033' || at + 1 >= bytes.size()) {
@@ -188,6 +189,7 @@ std::size_t PixelScreen::sixel(std::string_view bytes, std::size_t at) {
       }
     }
   }
+  sixel_placements_.push_back({origin_x, origin_y, band + 1});
   return end + 2;
 }
 

@@ -17,6 +17,13 @@ struct Pixel {
   int y = 0;
 };
 
+// Where a sixel image began and how many bands of 6 rows it had.
+struct SixelPlacement {
+  int x = 0;
+  int y = 0;
+  int bands = 0;
+};
+
 class PixelScreen {
  public:
   PixelScreen(int columns, int rows, int cell_width, int cell_height);
@@ -37,6 +44,8 @@ class PixelScreen {
   // kitty: the images on the screen now, by id.
   std::size_t kitty_images() const { return placements_.size(); }
   int sixel_images() const { return sixel_images_; }
+  // The sixel images of the last feed.
+  const std::vector<SixelPlacement>& sixel_placements() const { return sixel_placements_; }
   int kitty_commands() const { return kitty_commands_; }
 
  private:
@@ -70,6 +79,7 @@ class PixelScreen {
   std::vector<Pixel> written_;
   int lowest_sixel_row_ = -1;
   int sixel_images_ = 0;
+  std::vector<SixelPlacement> sixel_placements_;
   int kitty_commands_ = 0;
   // kitty: the chunks of an image being sent, and the images shown.
   std::string pending_control_;

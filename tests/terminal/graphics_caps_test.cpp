@@ -31,6 +31,11 @@ Caps caps_of(Caps::Pixels pixels, Caps::Colours colours, Caps::Glyphs glyphs, in
   return caps;
 }
 
+Caps mlterm_caps(Caps caps) {
+  caps.sixel_cursor_below = true;
+  return caps;
+}
+
 struct TerminalCase {
   std::string name;
   TerminalFacts facts;
@@ -77,21 +82,34 @@ using G = Caps::Glyphs;
 INSTANTIATE_TEST_SUITE_P(
     Graphics, RealTerminals,
     ::testing::Values(
-        // xterm -ti vt340: sixel in its device attributes, no pixels in the
-        // window size, so the cell size from CSI 16 t.
-        TerminalCase{"XtermAsVt340", facts("xterm-256color", "", 256, false),
-                     "\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;22c",
+        // xterm 379 -ti vt340, as it answered on Xvfb: sixel (4) in its
+        // device attributes, nothing to kitty's query nor to CSI 16 t
+        // (window operations are off by default), its window 484x329
+        // pixels for 80x25 cells.
+        TerminalCase{"XtermAsVt340", facts("xterm-256color", "", 256, false, {484 / 80, 329 / 25}),
+                     "\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                     caps_of(P::sixel, C::indexed256, G::sextants, 6, 13)},
+        // The same where the window's size in pixels is not given: the cell
+        // size from CSI 16 t.
+        TerminalCase{"XtermAsVt340AnsweringTheCellSize", facts("xterm-256color", "", 256, false),
+                     "\x1b[6;17;9t\x1b[?63;1;2;4;6;9;15;16;22;28c",
                      caps_of(P::sixel, C::indexed256, G::sextants, 9, 17)},
         // Plain xterm: a VT420 without graphics.
         TerminalCase{"XtermWithoutGraphics", facts("xterm-256color", "", 256, false),
                      "\x1b[6;17;9t\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
                      caps_of(P::none, C::indexed256, G::sextants, 9, 17)},
-        TerminalCase{"Mlterm", facts("mlterm", "", 256, false, {8, 16}),
-                     "\x1b[?63;1;2;3;4;7;29c", caps_of(P::sixel, C::indexed256, G::sextants, 8, 16)},
+        // mlterm 3.9 as it answered on Xvfb: sixel, the cell size to CSI
+        // 16 t as in its window's pixels (800x550 for 80x25); after an
+        // image it puts the cursor below it.
+        TerminalCase{"Mlterm", facts("mlterm", "", 256, false, {800 / 80, 550 / 25}),
+                     "\x1b[6;22;10t\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+                     mlterm_caps(caps_of(P::sixel, C::indexed256, G::sextants, 10, 22))},
         TerminalCase{"Foot", facts("foot", "", 256, true, {9, 19}), "\x1b[?62;4;22c",
                      caps_of(P::sixel, C::direct, G::sextants, 9, 19)},
-        TerminalCase{"Kitty", facts("xterm-kitty", "truecolor", 256, true, {10, 21}),
-                     kitty_ok + "\x1b[?62;c", caps_of(P::kitty, C::direct, G::sextants, 10, 21)},
+        // kitty 0.26 as it answered on Xvfb (its window 720x500 for 80x25).
+        TerminalCase{"Kitty", facts("xterm-kitty", "truecolor", 256, true, {720 / 80, 500 / 25}),
+                     kitty_ok + "\x1b[6;20;9t\x1b[?62;c",
+                     caps_of(P::kitty, C::direct, G::sextants, 9, 20)},
         // WezTerm draws both: kitty's, which replaces a tile in place.
         TerminalCase{"WezTerm", facts("xterm-256color", "truecolor", 256, false, {8, 17}),
                      kitty_ok + "\x1b[?65;4;6;18;22c",
@@ -145,9 +163,21 @@ TEST(GraphicsQuestion, ThePictureProgramIsToldWhatTheTerminalDraws) {
                                       "--cell=9x17"}));
   EXPECT_EQ(picture_arguments(caps_of(P::none, C::indexed16, G::blocks)),
             (std::vector<std::string>{"--output=cells", "--colours=16", "--glyphs=blocks"}));
+  Caps with_rows = caps_of(P::sixel, C::direct, G::sextants, 9, 17);
+  with_rows.window_rows = 40;
+  EXPECT_EQ(picture_arguments(with_rows).back(), "--window-rows=40");
+  with_rows.sixel_cursor_below = true;
+  EXPECT_EQ(picture_arguments(with_rows).back(), "--sixel-cursor-below");
   EXPECT_EQ(picture_arguments(caps_of(P::kitty, C::direct, G::spaces, 10, 21)),
             (std::vector<std::string>{"--output=kitty", "--colours=direct", "--glyphs=spaces",
                                       "--cell=10x21"}));
+}
+
+TEST(GraphicsQuestion, KittysImagesAreTakenOffAfterARunWhateverItsEnd) {
+  EXPECT_EQ(picture_leftovers_off(caps_of(P::kitty, C::direct, G::sextants, 9, 20)),
+            "\x1b_Ga=d,d=A,q=2\x1b\\");
+  EXPECT_EQ(picture_leftovers_off(caps_of(P::sixel, C::direct, G::sextants, 9, 20)), "");
+  EXPECT_EQ(picture_leftovers_off(caps_of(P::none, C::indexed16, G::blocks)), "");
 }
 
 // --- Among the keys ------------------------------------------------------------------
