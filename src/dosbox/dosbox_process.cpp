@@ -11,7 +11,7 @@
 
 #include "dos/dos_detail.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -122,4 +122,4 @@ void DosboxProcess::end_what_is_left() {
   keeper_.reset();
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

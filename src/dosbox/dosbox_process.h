@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/child_process.h"
-#include "dos/signals.h"
+#include "process/child_process.h"
+#include "process/signals.h"
 #include "dosbox/run_keeper.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 class DosboxProcess {
  public:
@@ -73,4 +73,4 @@ class DosboxProcess {
   std::unique_ptr<RunKeeper> keeper_;  // until the group has ended
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

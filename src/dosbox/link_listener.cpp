@@ -16,7 +16,7 @@
 
 #include "dosbox/peer_owner.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -310,4 +310,4 @@ void LinkListener::set_timer() {
   ::timerfd_settime(timer_, 0, &setting, nullptr);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstring>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::optional<uid_t> loopback_listener_owner(int listening) {
   return owner_of(addresses.local, addresses.remote);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

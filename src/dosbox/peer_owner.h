@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // The user who owns the other end of `connection` (a TCP socket accepted
 // on 127.0.0.1); nullopt when the system does not say (the other end has
@@ -19,4 +19,4 @@ std::optional<uid_t> loopback_peer_owner(int connection);
 // way to learn whether this kernel tells owners at all.
 std::optional<uid_t> loopback_listener_owner(int listening);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -130,4 +130,4 @@ RunKeeper::~RunKeeper() {
   }
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

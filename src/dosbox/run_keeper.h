@@ -20,7 +20,7 @@
 #include <chrono>
 #include <memory>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 class RunKeeper {
  public:
@@ -47,4 +47,4 @@ class RunKeeper {
   int lifeline_;  // the menu's end of the pipe
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox
