@@ -28,7 +28,7 @@ class DosboxProcess {
   static constexpr int grace_ms = 3000;
   // The same when the user ends the program: DOSBox may ignore SIGTERM for
   // a while (as it starts), and the user waits.
-  static constexpr int user_grace_ms = 400;
+  static constexpr int user_grace_ms = 250;
 
   // Starts `argv[0]` with `argv` and `setup` (its streams, environment and
   // working directory; the rest is this class's). nullptr, with errno
