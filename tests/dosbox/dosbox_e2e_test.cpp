@@ -704,8 +704,11 @@ TEST_F(DosboxE2E, AKilledMenusWrappedDosboxEndsWithIt) {
 TEST_F(DosProgramsE2E, WhatAWrapperLeftRunningEndsWithTheRun) {
   install("TAIL.EXE", "vindrel.exe");
   fs::path home = dosbox.home();
-  std::ofstream(home / "wrapper") << "#!/bin/sh\n(trap '' TERM; exec sleep 1000) &\necho $! >"
-                                  << (home / "left.pid").string() << "\nexit 0\n";
+  // The wrapper ends only once its child ignores SIGTERM and has said so.
+  std::string left_file = (home / "left.pid").string();
+  std::ofstream(home / "wrapper") << "#!/bin/sh\nsh -c 'trap \"\" TERM; echo $$ >" << left_file << ".new; mv "
+                                  << left_file << ".new " << left_file << "; exec sleep 1000' &\n"
+                                  << "while [ ! -s " << left_file << " ]; do sleep 0.01; done\nexit 0\n";
   fs::permissions(home / "wrapper", fs::perms::owner_all);
   Options options = headless();
   options.env["ZKMENU_DOSBOX"] = (home / "wrapper").string();
