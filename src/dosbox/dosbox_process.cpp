@@ -67,8 +67,6 @@ DosboxProcess::~DosboxProcess() {
   ::close(end_descriptor_);
 }
 
-pid_t DosboxProcess::keeper() const { return keeper_ ? keeper_->pid() : 0; }
-
 // Only while DOSBox is not reaped: until then its pid, and so its group's
 // number, cannot be given to another process.
 void DosboxProcess::signal_group(int signal_number) const {

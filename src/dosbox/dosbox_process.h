@@ -41,8 +41,6 @@ class DosboxProcess {
 
   // DOSBox's pid, which is also its process group's.
   pid_t group() const { return pid_; }
-  // The pid of the run's keeper; 0 where none could be started.
-  pid_t keeper() const;
   // Readable once DOSBox has ended (a pidfd).
   int end_descriptor() const { return end_descriptor_; }
 
