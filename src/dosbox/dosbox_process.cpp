@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "dos/dos_detail.h"
+#include "dos/dos.h"
 
 namespace zk::dosbox {
 
@@ -84,7 +84,7 @@ void DosboxProcess::reap() {
 
 int DosboxProcess::wait() {
   while (!status_) {
-    if (dos_detail::wait_for(end_descriptor_, std::nullopt)) {
+    if (wait_readable(end_descriptor_, std::nullopt)) {
       reap();
       end_what_is_left();
     } else if (ending_signal() != 0) {
@@ -98,7 +98,7 @@ void DosboxProcess::end(int grace) {
   if (status_) return;
   signal_group(SIGTERM);
   signal_group(SIGCONT);
-  dos_detail::wait_for(end_descriptor_, grace);
+  wait_readable(end_descriptor_, grace);
   signal_group(SIGKILL);
   reap();
   keeper_.reset();
