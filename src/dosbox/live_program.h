@@ -50,8 +50,13 @@ class LiveProgram {
 
   // One code from the terminal's keys (or a mouse report).
   void key(int code);
-  // Whatever the link has to do: connections, frames, keys to send.
+  // Whatever the link has to do: connections, frames, keys to send. A
+  // link lost while the program runs is said on the screen's last row;
+  // the run goes on without it.
   void serve_link();
+  // The same once DOSBox has ended: its last frames, and no word of a
+  // loss, which is only the end of DOSBox.
+  void serve_link_after_end();
   // The frames of the program's picture that have come; the whole picture
   // again where the terminal's screen was drawn anew meanwhile.
   void serve_picture();
@@ -65,8 +70,10 @@ class LiveProgram {
   bool program_ended() const { return ended_; }
 
  private:
+  void serve();
   void apply_frames();
   void follow_mode();
+  void tell_link_lost();
   void send_key(const BiosKey& key);
   void send_mouse(const MouseReport& report);
   void take_key_report(const KeyReport& report);
@@ -85,6 +92,7 @@ class LiveProgram {
   unsigned long redraws_seen_ = 0;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
+  bool loss_told_ = false;
   std::size_t dropped_seen_ = 0;
   // Keys typed before the link was made, as many as the PC's keyboard
   // buffer holds.
