@@ -129,6 +129,11 @@ struct MirroredScreen {
       case LinkType::scroll:
         if (size == 1) scroll(at(0));
         break;
+      case LinkType::fill:
+        for (int i = 0; size == 6 && i < (at(2) | at(3) << 8); ++i) {
+          put((at(0) * columns + at(1) + i) / columns, (at(0) * columns + at(1) + i) % columns, at(4), at(5));
+        }
+        break;
       default: break;
     }
   }
@@ -184,7 +189,7 @@ class LinkRun {
       return;
     }
     std::ofstream(root_ / "link.conf") << "[serial]\nserial1=nullmodem server:127.0.0.1 port:" << ntohs(address.sin_port)
-                                       << " transparent:1\n";
+                                       << " transparent:1 txdelay:0\n";
   }
   ~LinkRun() {
     if (pid_ > 0) {

@@ -30,6 +30,10 @@ std::string frame_name(std::uint8_t type) {
     case LinkType::scroll: return "SCROLL";
     case LinkType::show: return "SHOW";
     case LinkType::end: return "END";
+    case LinkType::fill: return "FILL";
+    case LinkType::room: return "ROOM";
+    case LinkType::swap: return "SWITCH";
+    case LinkType::rows: return "ROWS";
     default: return "?";
   }
 }
@@ -221,13 +225,17 @@ TEST_F(LinkRunTest, WithoutAnAckTheRunStillEndsAboutASecondAfterTheEnd) {
   ASSERT_TRUE(run.start()) << run.dosbox_log();
   EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
   MirroredScreen screen(menu_screen());
-  // The program waits for a key in mode 13h: the mode goes out, no cells.
+  // The program waits for a key in mode 13h: the mode goes out, no cells,
+  // and the keyboard buffer's room: 15 keys.
   std::vector<TimedFrame> frames = run.frames_until(LinkType::show, screen, 5s);
-  EXPECT_EQ(names(frames), (std::vector<std::string>{"MODE", "SHOW"}));
+  EXPECT_EQ(names(frames), (std::vector<std::string>{"MODE", "ROOM", "SHOW"}));
+  EXPECT_EQ(frames[1].frame.payload, bytes({0, 15}));
   EXPECT_EQ(screen.mode, 0x13);
   run.send(LinkType::key, bytes({0x1C, 0x0D}));
+  // The key was taken, and read: the room is 15 again.
   frames = run.frames_until(LinkType::end, screen, 5s);
-  ASSERT_EQ(names(frames), (std::vector<std::string>{"END"}));
+  ASSERT_EQ(names(frames), (std::vector<std::string>{"ROOM", "SHOW", "END"}));
+  EXPECT_EQ(frames[0].frame.payload, bytes({1, 15}));
   EXPECT_EQ(frames.back().frame.payload, bytes({0, 13}));
 
   std::optional<Clock::time_point> ended = run.wait_exit(5s);

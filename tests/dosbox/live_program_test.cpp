@@ -61,7 +61,7 @@ class LiveProgramTest : public ::testing::Test {
 };
 
 TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   dosbox.send(encode_link_frame(LinkType::text, bytes({0, 0, 0x1E, 'H', 'i'})) +
               encode_link_frame(LinkType::cursor, bytes({2, 0, 6, 7})));
@@ -81,7 +81,7 @@ TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
 }
 
 TEST_F(LiveProgramTest, KeysGoAsThePcsKeysAndTheEndIsAcknowledged) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   for (int code : {int{'a'}, 3, 0, 59}) live.key(code);  // a, Ctrl-C, F1
   EXPECT_EQ(dosbox.receive(18), encode_link_frame(LinkType::key, bytes({0x1E, 'a'})) +
@@ -97,7 +97,7 @@ TEST_F(LiveProgramTest, KeysGoAsThePcsKeysAndTheEndIsAcknowledged) {
 }
 
 TEST_F(LiveProgramTest, KeysTypedBeforeTheLinkIsMadeGoOnceItIs) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   live.key('x');
   live.key('y');
   connect(live);
@@ -106,7 +106,7 @@ TEST_F(LiveProgramTest, KeysTypedBeforeTheLinkIsMadeGoOnceItIs) {
 }
 
 TEST_F(LiveProgramTest, CtrlBracketIsTheUsersAndNoKeyOfTheProgram) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   live.key(0x1D);
   EXPECT_EQ(live.verdict(), LiveEnd::by_user);
@@ -114,7 +114,7 @@ TEST_F(LiveProgramTest, CtrlBracketIsTheUsersAndNoKeyOfTheProgram) {
 }
 
 TEST_F(LiveProgramTest, WithoutALinkCtrlBracketStillEndsTheProgram) {
-  LiveProgram live(nullptr, start, false);
+  LiveProgram live(nullptr, nullptr, start, false);
   live.key('a');
   live.serve_link();
   live.key(0x1D);
@@ -127,7 +127,7 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
     Client start_program(link.port());
     start_program.send(token + encode_link_frame(LinkType::mode, bytes({0x13, 40, 25, 0, 1})) +
                        encode_link_frame(LinkType::show));
-    LiveProgram live(&link, start, windowless);
+    LiveProgram live(&link, nullptr, start, windowless);
     int frames = fake.display.frames;
     auto deadline = std::chrono::steady_clock::now() + 2s;
     while (std::chrono::steady_clock::now() < deadline && fake.display.frames == frames) {
@@ -140,7 +140,7 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
 }
 
 TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   std::string broken = encode_link_frame(LinkType::scroll, bytes({1}));
   broken.back() = static_cast<char>(broken.back() + 1);
