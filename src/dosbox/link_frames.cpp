@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::optional<LinkFrame> LinkDecoder::next() {
   return std::nullopt;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -18,7 +18,7 @@
 #include "dosbox/program_screen.h"
 #include "dosbox/screen_mirror.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // How a run ended.
 enum class LiveEnd {
@@ -87,4 +87,4 @@ class LiveProgram {
 LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, const ProgramScreen& start,
                  bool windowless);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox
