@@ -10,7 +10,7 @@
 
 #include "dosbox/link_listener.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -85,4 +85,4 @@ void LinkFile::read_frames() {
   decoder_.push(bytes);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -23,7 +23,7 @@
 
 #include "dosbox/link_frames.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // The DOS name of the file on the start program's drive, and its name there.
 inline constexpr const char* link_file_name = "ZKLINK.DAT";
@@ -75,4 +75,4 @@ class LinkFile {
   std::size_t dropped_before_ = 0;  // by the decoders before the last rewind
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -11,6 +11,11 @@
 ; is there, then AH=00h to take it. With "D" it reads through DOS instead
 ; (int 21h AH=07h, as C's getch() does), which gives the character alone:
 ; it echoes and logs 00h as the scan code.
+;
+; Assembled with -DHOW='P' or -DHOW='D' it does so whatever its tail (the
+; benchmark's PROMPTP.EXE and PROMPTD.EXE); with -DMODE_SET (MODESET.EXE)
+; it first sets video mode 3, as most programs do, which clears the
+; screen.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -22,6 +27,13 @@ start:
         push cs
         pop ds
         mov [how], al
+%ifdef HOW
+        mov byte [how], HOW
+%endif
+%ifdef MODE_SET
+        mov ax, 0003h
+        int 10h
+%endif
         mov dx, log_name
         call open_for_append
         jnc .opened
