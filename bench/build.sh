@@ -48,7 +48,7 @@ zk_build_dos_programs() {
   if [ -d "$root/build-bench" ] &&
      cmake --build "$root/build-bench" --target zk_dos_test_programs >/dev/null 2>&1; then
     local name
-    for name in PROMPT PROMPTP PROMPTD MODESET FLOODEND FLOODMIX REDRAW; do
+    for name in PROMPT PROMPTP PROMPTD PROMPTF MODESET FLOODEND FLOODMIX REDRAW; do
       cp "$root/build-bench/tests/dosbox/programs/$name.EXE" "$dos_programs/"
     done
   fi

@@ -98,7 +98,8 @@ class DosLink:
         self.redraw = os.path.join(programs, "REDRAW.EXE")
         self.modeset = os.path.join(programs, "MODESET.EXE")
         self.readers = {"reads": self.prompt, "polls": os.path.join(programs, "PROMPTP.EXE"),
-                        "reads through DOS": os.path.join(programs, "PROMPTD.EXE")}
+                        "reads through DOS": os.path.join(programs, "PROMPTD.EXE"),
+                        "reads standard input": os.path.join(programs, "PROMPTF.EXE")}
         for program in (self.prompt, self.flood, self.mix, self.redraw, self.modeset, *self.readers.values()):
             if not os.path.exists(program):
                 raise RuntimeError(f"{program} is missing (bench/run builds it)")
@@ -255,12 +256,11 @@ class DosLink:
                 t = s.program.send(bytes([ord("a") + i % 26]))
                 echoed_at, _ = self.watch(s, lambda term: term.snapshot() != before, quiet_ms=10)
                 out["echo_ms"].append((echoed_at - t) / 1e6)
-            if keys:
-                dosbox = self.dosbox_pid()
-                if dosbox:
-                    cpu_dosbox = self.idle_cpu([dosbox])
-                    out["cpu_with_link"].append(cpu_dosbox)
-                    out["cpu_zkmenu"].append(self.idle_cpu([s.program.pid]))
+            # The CPU while it waits for a key, in every run.
+            dosbox = self.dosbox_pid()
+            if dosbox:
+                out["cpu_with_link"].append(self.idle_cpu([dosbox]))
+                out["cpu_zkmenu"].append(self.idle_cpu([s.program.pid]))
             s.program.send(b"\x1b")
             self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
             s.program.send(b" ")
@@ -301,12 +301,13 @@ class DosLink:
         s = self.start_menu(game)
         try:
             self.started(game, self.redraw, s)
-            s.read_quiet(300, 5000)
-            for key in range(1, REDRAWS + 1):
-                rows = ["".join(chr(ord("A") + (y * 80 + x + key) % 26) for x in range(80)) for y in range(25)]
+            # The first key starts it all (DOSBox is still starting): untimed.
+            for key in range(0, REDRAWS + 1):
+                rows = ["".join(chr(ord("A") + (y * 80 + x + key + 1) % 26) for x in range(80)) for y in range(25)]
                 t = s.program.send(b"r")
                 drawn_at, _ = self.watch(s, lambda term: term.text(strip=False) == rows, quiet_ms=10)
-                out["redraw_ms"].append((drawn_at - t) / 1e6)
+                if key:
+                    out["redraw_ms"].append((drawn_at - t) / 1e6)
             s.program.send(b"\x1b")
             self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
             s.program.send(b" ")
@@ -373,6 +374,16 @@ class DosLink:
         finally:
             s.close()
 
+    def settle(self, s, quiet_ms):
+        """Reads until the terminal's output has been quiet for quiet_ms."""
+        quiet_since = now_ns()
+        while now_ns() - quiet_since < quiet_ms * 1_000_000:
+            select.select([], [], [], 0.005)
+            before = len(s.program.chunks)
+            self.drain(s)
+            if len(s.program.chunks) != before:
+                quiet_since = now_ns()
+
     def drain(self, s):
         """What the terminal got meanwhile, into its emulator."""
         poller = select.poll()
@@ -436,8 +447,7 @@ class DosLink:
                     values.clear()
                 continue
             out["alone_start_ms"].append(started_ms)
-            if i == 1:
-                out["cpu_alone"].append(cpu)
+            out["cpu_alone"].append(cpu)
         self.log(f"DOS link: MODESET through zkmenu and DOSBox alone, {runs} runs each")
         modeset_game = self.game("modeset", self.modeset)
         for i in range(runs + 1):
@@ -490,9 +500,10 @@ class DosLink:
             "alone_mix_all_ms": out["alone_mix_ms"],
             "mix_final_ms": statistics.median(out["mix_final_ms"]),
             "mix_final_worst_ms": max(out["mix_final_ms"]),
-            "cpu_with_link": out["cpu_with_link"][0] if out["cpu_with_link"] else None,
-            "cpu_zkmenu": out["cpu_zkmenu"][0] if out["cpu_zkmenu"] else None,
-            "cpu_alone": out["cpu_alone"][0] if out["cpu_alone"] else None,
+            "cpu_with_link": statistics.median(out["cpu_with_link"]) if out["cpu_with_link"] else None,
+            "cpu_zkmenu": statistics.median(out["cpu_zkmenu"]) if out["cpu_zkmenu"] else None,
+            "cpu_alone": statistics.median(out["cpu_alone"]) if out["cpu_alone"] else None,
+            "cpu_all": list(zip(out["cpu_with_link"], out["cpu_zkmenu"], out["cpu_alone"])),
             "runs": runs,
         }
 
@@ -550,4 +561,5 @@ def evaluate(r, add):
             f"DOSBox alone {d['cpu_alone']:.1f}", f"<= DOSBox alone + {CPU_EXTRA_POINTS}",
             together <= d["cpu_alone"] + CPU_EXTRA_POINTS,
             f"DOSBox {d['cpu_with_link']:.1f} and zkmenu {d['cpu_zkmenu'] or 0:.1f} with the link, "
-            f"over {IDLE_SECONDS:g} s")
+            f"over {IDLE_SECONDS:g} s, medians of {d['runs']} runs; each run (DOSBox, zkmenu, alone): "
+            + ", ".join(f"{a:.1f}/{b:.1f}/{c:.1f}" for a, b, c in d["cpu_all"]))

@@ -123,7 +123,7 @@ std::optional<LinkFrame> LiveProgram::next_frame() {
 
 // The channel left ends with SWITCH; the other one goes on.
 void LiveProgram::apply_switch(const LinkFrame& frame) {
-  if (file_ == nullptr) return;
+  if (file_ == nullptr || !file_->verified()) return;
   if (channel_ == Channel::file) {
     if (!frame.payload.empty() && frame.payload[0] == 1) file_->rewind();
     channel_ = Channel::serial;

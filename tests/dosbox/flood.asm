@@ -206,7 +206,11 @@ mark_name       db 'FLOOD.END', 0
 
 last_line       dw LINES
 slow            db 0
+%ifdef MIXED
+line            db 'Flood line NNNN '
+%else
 line            db 'Flood line NNN '
+%endif
                 times PATTERN_LENGTH db '.'
                 db 13, 10
 line_length     equ $ - line

@@ -186,6 +186,60 @@ INSTANTIATE_TEST_SUITE_P(Reads, LinkRunPrompt,
                                            PromptCase{"through_dos", " D", true}),
                          zk::testing::by_name<PromptCase>);
 
+// A screen like the menu's at its start: yellow blanks on black, but for
+// a title on rows 2 and 4 in other colours.
+std::string blank_menu_screen() {
+  std::string screen;
+  for (int i = 0; i < 80 * 25; ++i) screen += "\x20\x0E";
+  for (int column = 10; column < 70; ++column) {
+    screen[static_cast<std::size_t>((2 * 80 + column) * 2)] = static_cast<char>('A' + column % 26);
+    screen[static_cast<std::size_t>((2 * 80 + column) * 2 + 1)] = 0x1F;
+    screen[static_cast<std::size_t>((4 * 80 + column) * 2)] = '=';
+  }
+  return screen;
+}
+
+// A program that sets its mode first clears the menu's screen to grey
+// blanks, which look as the menu's yellow ones do: only what shows
+// otherwise goes, the title's rows as fills, and then the prompt.
+TEST_F(LinkRunTest, AModeSetAtTheStartSendsNoMoreThanTheCellsThatLookOther) {
+  LinkRun run(dosbox);
+  run.install("MODESET.EXE");
+  run.add_request({"C:\\MODESET.EXE", "", token, true, {5, 10, 6, 7}, blank_menu_screen()});
+  ASSERT_TRUE(run.start()) << run.dosbox_log();
+  EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
+  MirroredScreen screen(blank_menu_screen());
+  std::vector<TimedFrame> frames;
+  while (screen.text(0, 0, 16) != "Keys (Esc ends):" || screen.cursor[0] != 16) {
+    std::vector<TimedFrame> more = run.frames_until(LinkType::show, screen, 5s);
+    if (more.empty()) break;
+    frames.insert(frames.end(), more.begin(), more.end());
+  }
+  ASSERT_EQ(screen.text(0, 0, 16), "Keys (Esc ends):") << ::testing::PrintToString(names(frames));
+  // The prompt's 16 cells, and at most the few blanks that join them.
+  std::size_t cells = 0;
+  for (const TimedFrame& frame : frames) {
+    if (is(frame, LinkType::cells)) cells += (frame.frame.payload.size() - 2) / 2;
+    if (is(frame, LinkType::text)) cells += frame.frame.payload.size() - 3;
+  }
+  EXPECT_LE(cells, 16u + 3u) << ::testing::PrintToString(names(frames));
+  EXPECT_LT(frames.back().bytes_before, token.size() + 90) << ::testing::PrintToString(names(frames));
+  for (int row = 1; row < 25; ++row) {
+    std::string shown = row_of(screen.page_bytes(), row);
+    for (std::size_t i = 0; i < shown.size(); i += 2) {
+      ASSERT_EQ(shown[i], ' ') << row;
+      ASSERT_EQ(shown[i + 1] & 0x70, 0) << "a black background on row " << row;
+    }
+  }
+  run.send(LinkType::key, bytes({0x01, 0x1B}));
+  run.frames_until(LinkType::end, screen, 5s);
+  run.send(LinkType::ack);
+  EXPECT_TRUE(run.wait_exit(5s));
+  std::optional<LinkReport> report = decode_link_report(run.report(0));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->screen.substr(0, 32), screen.page_bytes().substr(0, 32)) << "the prompt as it is";
+}
+
 // ---- The end ------------------------------------------------------------------
 
 TEST_F(LinkRunTest, AReportsFinalScreenAndItsEndComeBeforeTheAckAndTheReportIsWhole) {
