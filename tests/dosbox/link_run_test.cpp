@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -238,6 +240,61 @@ TEST_F(LinkRunTest, AModeSetAtTheStartSendsNoMoreThanTheCellsThatLookOther) {
   std::optional<LinkReport> report = decode_link_report(run.report(0));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->screen.substr(0, 32), screen.page_bytes().substr(0, 32)) << "the prompt as it is";
+}
+
+// The link's file: the start program writes the token into it first, and
+// once told FAST it moves there, leaving the serial line with SWITCH; a
+// whole redraw then comes through the file whole and right, and so does
+// the end.
+TEST_F(LinkRunTest, OnceToldTheScreenComesThroughTheFileAndAWholeRedrawComesWholeAndRight) {
+  LinkRun run(dosbox);
+  run.install("REDRAW.EXE");
+  run.make_link_file();
+  run.add_request({"C:\\REDRAW.EXE", "", token, true, {0, 0, 6, 7}, menu_screen()});
+  ASSERT_TRUE(run.start()) << run.dosbox_log();
+  EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
+  auto deadline = Clock::now() + 5s;
+  while (run.link_file().size() < token.size() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(run.link_file(), token) << "the token first, and nothing before FAST";
+  MirroredScreen screen(menu_screen());
+  run.send(LinkType::fast);
+  std::vector<TimedFrame> serial = run.frames_until(LinkType::swap, screen, 5s);
+  ASSERT_FALSE(serial.empty());
+  ASSERT_TRUE(is(serial.back(), LinkType::swap)) << ::testing::PrintToString(names(serial));
+
+  run.send(LinkType::key, bytes({0x13, 'r'}));
+  std::string expected;
+  for (int i = 0; i < 80 * 25; ++i) expected += std::string{static_cast<char>('A' + (i + 1) % 26), static_cast<char>(1 + (i + 1) % 15)};
+  std::vector<std::string> seen;
+  deadline = Clock::now() + 5s;
+  while (screen.page_bytes() != expected && Clock::now() < deadline) {
+    LinkDecoder file;
+    file.push(run.link_file().substr(token.size()));
+    screen = MirroredScreen(menu_screen());
+    seen.clear();
+    while (std::optional<LinkFrame> frame = file.next()) {
+      screen.apply(*frame);
+      seen.push_back(frame_name(frame->type));
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(screen.page_bytes(), expected) << ::testing::PrintToString(seen);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "ROWS"), seen.end());
+  EXPECT_LT(run.bytes_received(), token.size() + 200) << "the serial line carried next to nothing";
+
+  run.send(LinkType::key, bytes({0x01, 0x1B}));
+  deadline = Clock::now() + 5s;
+  while (run.link_file().find(encode_link_frame(LinkType::end, bytes({0, 0}))) == std::string::npos &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_NE(run.link_file().find(encode_link_frame(LinkType::end, bytes({0, 0}))), std::string::npos);
+  run.send(LinkType::ack);
+  std::optional<Clock::time_point> ended = run.wait_exit(5s);
+  ASSERT_TRUE(ended);
+  std::optional<LinkReport> report = decode_link_report(run.report(0));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->screen, expected);
 }
 
 // ---- The end ------------------------------------------------------------------
