@@ -57,10 +57,10 @@
 // buffer is in use and another DOS call would spoil it. Each move is
 // marked by SWITCH as the last frame on the channel it leaves, so zkmenu
 // takes the frames of both in the order they were made. The frames of one
-// channel are one stream: a file that has grown to about a megabyte goes
-// on at its offset 32 again after a SWITCH with a payload of one byte
-// (01h: "rewound"), which zkmenu reads as "the file goes on at 32", not as
-// a move.
+// channel are one stream: a file that has grown to about a megabyte ends
+// with a SWITCH whose payload is 01h ("rewound"); zkmenu answers with FAST
+// again once it has read it, the start program then cuts the file back to
+// its token, and the file goes on at offset 32 at its next SWITCH.
 
 #include <cstddef>
 #include <cstdint>

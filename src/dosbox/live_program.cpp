@@ -103,8 +103,8 @@ void LiveProgram::serve_link() {
   if (link_ == nullptr) return;
   link_->service();
   if (file_ != nullptr) file_->service();
-  offer_file();
   apply_frames();
+  offer_file();
   send_keys();
 }
 
@@ -125,7 +125,12 @@ std::optional<LinkFrame> LiveProgram::next_frame() {
 void LiveProgram::apply_switch(const LinkFrame& frame) {
   if (file_ == nullptr || !file_->verified()) return;
   if (channel_ == Channel::file) {
-    if (!frame.payload.empty() && frame.payload[0] == 1) file_->rewind();
+    // Cut back to its token: the start program waits for FAST again, which
+    // says the file was read to its end.
+    if (!frame.payload.empty() && frame.payload[0] == 1) {
+      file_->rewind();
+      fast_sent_ = false;
+    }
     channel_ = Channel::serial;
   } else {
     channel_ = Channel::file;

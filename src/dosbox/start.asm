@@ -85,8 +85,9 @@
 ; move is marked by SWITCH as the last frame on the channel it leaves, so
 ; that zkmenu, which reads the file only while it is the channel, takes
 ; the frames of both in the order they were made. A file that has grown
-; to about a megabyte ends with SWITCH 01h, is cut back to its token, and
-; the next update goes on after the token.
+; to about a megabyte ends with SWITCH 01h; once zkmenu has answered with
+; FAST again (it has read the file to its end), the file is cut back to
+; its token and the updates go on there.
 ;
 ; An update is what changed since the last one: MODE when the mode, the
 ; columns, the rows, the page or the blink bit changed, SCROLL when the

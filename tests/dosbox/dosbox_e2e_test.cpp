@@ -360,6 +360,33 @@ TEST_F(DosboxE2E, AWholeRedrawArrivesWholeAndRight) {
   expect_nothing_left();
 }
 
+// Redraws enough to grow the link's file past its megabyte: the file is
+// cut back and goes on, and every redraw still comes whole and right.
+TEST_F(DosboxE2E, RedrawsPastTheLinksFileLimitStillComeWholeAndRight) {
+  install("REDRAW.EXE", "kalvimo.exe");
+  Terminal term = start(no_display());
+  start_generator(term, "stats");
+  auto letter = [](int column, int row, int key) { return static_cast<char>('A' + ((row - 1) * 80 + column - 1 + key) % 26); };
+  constexpr int keys = 300;  // 4,000 bytes each
+  for (int key = 1; key <= keys; ++key) {
+    term.send("r");
+    ASSERT_TRUE(term.wait_for([&] { return term.row_text(25)[79] == letter(80, 25, key) &&
+                                           term.row_text(1)[0] == letter(1, 1, key); },
+                              "the redraw of key " + std::to_string(key), dosbox_timeout));
+  }
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = term.row_text(row);
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(text[static_cast<std::size_t>(column - 1)], letter(column, row, keys)) << column << "," << row;
+    }
+  }
+  term.send_key(Key::escape);
+  ASSERT_TRUE(term.wait_for([&] { return shows(term, "Press any key to continue..."); }, "the end of the run",
+                            dosbox_timeout));
+  leave_from_prompt(term);
+  expect_nothing_left();
+}
+
 // The statistics generator's 60-line report: the terminal shows its last
 // 25 rows, and "Press any key to continue..." follows below them.
 TEST_F(DosboxE2E, ALongReportEndsWithItsLastRowsOnTheScreen) {

@@ -181,13 +181,15 @@ TEST_F(LiveProgramFileTest, TheScreenComesThroughTheFileInTurnWithTheSerialLineO
   EXPECT_EQ(fake.screen().text_at(1, 1, 3), "ABC") << "the file's rows came after the line's text";
   EXPECT_EQ(fake.screen().text_at(1, 25, 2), "WX");
   EXPECT_EQ(fake.screen().cell(80, 25).background, blue);
-  // Back to the serial line, after a rewind: the file is read again from
-  // its start, but only once the line says the file is the channel again.
+  // Back to the serial line, for a rewind: FAST again says the file was
+  // read to its end; it is read again from after its token, but only once
+  // the line says the file is the channel again.
   write(encode_link_frame(LinkType::swap, bytes({1})));
   dosbox.send(encode_link_frame(LinkType::text, bytes({1, 0, 0x07, 'L'})) + encode_link_frame(LinkType::show));
   frames = fake.display.frames;
   ASSERT_TRUE(serve_until(live, [&] { return fake.display.frames != frames; }));
   EXPECT_EQ(fake.screen().text_at(1, 2, 1), "L");
+  EXPECT_EQ(dosbox.receive(4), encode_link_frame(LinkType::fast));
   std::filesystem::resize_file(path(), token.size());
   write(encode_link_frame(LinkType::text, bytes({2, 0, 0x07, 'F'})) + encode_link_frame(LinkType::show));
   dosbox.send(encode_link_frame(LinkType::swap));
