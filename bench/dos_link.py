@@ -508,6 +508,12 @@ class DosLink:
         }
 
 
+# The mark of the last write is looked for between reads of the terminal,
+# and feeding the emulator takes a few milliseconds: a final screen that
+# comes with the last write can be seen before the mark is.
+EARLY = " (below 0: the final screen came before the harness saw the mark)"
+
+
 def evaluate(r, add):
     """The goals of the live link, through the table's add()."""
     d = r.get("dos")
@@ -530,7 +536,7 @@ def evaluate(r, add):
     add("DOS program: final screen of a 500-line flood after its last write (ms)",
         f"{d['flood_final_ms']:.0f}", "", f"<= {FLOOD_FINAL_MS}",
         d["flood_final_worst_ms"] <= FLOOD_FINAL_MS,
-        f"median of {d['runs']} runs, the slowest {d['flood_final_worst_ms']:.0f} ms")
+        f"median of {d['runs']} runs, the slowest {d['flood_final_worst_ms']:.0f} ms{EARLY}")
     if d["link_bytes_per_line"] is not None:
         add("DOS program: bytes on the serial line per line scrolled", f"{d['link_bytes_per_line']:.1f}", "",
             f"<= {FLOOD_BYTES_PER_LINE}", d["link_bytes_per_line"] <= FLOOD_BYTES_PER_LINE,
@@ -554,7 +560,7 @@ def evaluate(r, add):
         + ", ".join(f"{v:.0f}" for v in d["alone_mix_all_ms"]))
     add("DOS program: 5,000-line flood's final screen after its last write (ms)", f"{d['mix_final_ms']:.0f}",
         "", f"<= {MIX_FINAL_MS}", d["mix_final_worst_ms"] <= MIX_FINAL_MS,
-        f"median of {d['runs']} runs, the slowest {d['mix_final_worst_ms']:.0f} ms")
+        f"median of {d['runs']} runs, the slowest {d['mix_final_worst_ms']:.0f} ms{EARLY}")
     if d["cpu_with_link"] is not None and d["cpu_alone"] is not None:
         together = d["cpu_with_link"] + (d["cpu_zkmenu"] or 0)
         add("DOS program idle at int 16h: CPU, % of a core", f"{together:.1f}",

@@ -8,7 +8,9 @@
 // signal that ends the menu.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "dosbox/bios_keys.h"
