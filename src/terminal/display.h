@@ -15,14 +15,20 @@ struct CursorPosition {
   int row;
 };
 
-// Asks the terminal where its cursor stands with `question` (terminfo's
-// u7); keys typed meanwhile are kept for the key reads, and an answer that
-// comes too late is dropped whenever it comes. nullopt when no answer
-// comes in time.
-class CursorQuestion {
+// What the terminal sends, as the display needs it: the answer to the
+// question where its cursor stands, and what was typed, to drop.
+class TerminalInput {
  public:
-  virtual ~CursorQuestion() = default;
-  virtual std::optional<CursorPosition> ask_cursor_position(const std::string& question) = 0;
+  virtual ~TerminalInput() = default;
+  // Waits for the answer to the cursor question (terminfo's u7) the display
+  // has just sent; keys typed meanwhile are kept for the key reads, and an
+  // answer that comes too late is dropped whenever it comes. nullopt when
+  // no answer comes in time.
+  virtual std::optional<CursorPosition> await_cursor_position() = 0;
+  // Drops whatever was typed and not taken yet: what the terminal still
+  // holds, and keys decoded but not read (an Esc or a sequence still
+  // waiting for its rest included).
+  virtual void drop_typed() = 0;
 };
 
 class TerminalDisplay : public Display {
@@ -44,7 +50,7 @@ class TerminalDisplay : public Display {
   virtual std::string reset_bytes() const = 0;
   // Whether the terminal sends and shows UTF-8 (the locale says so).
   virtual bool utf8() const = 0;
-  virtual void set_cursor_question(CursorQuestion* question) = 0;
+  virtual void set_input(TerminalInput* input) = 0;
 };
 
 // The display on `tty`, whose modes `modes` switches. nullptr, with a line
