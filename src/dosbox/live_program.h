@@ -40,8 +40,13 @@ class LiveProgram {
 
   // One code from the terminal's keys.
   void key(int code);
-  // Whatever the link has to do: connections, frames, keys to send.
+  // Whatever the link has to do: connections, frames, keys to send. A
+  // link lost while the program runs is said on the screen's last row;
+  // the run goes on without it.
   void serve_link();
+  // The same once DOSBox has ended: its last frames, and no word of a
+  // loss, which is only the end of DOSBox.
+  void serve_link_after_end();
 
   // Why DOSBox is to be ended; by_itself while the program may go on.
   LiveEnd verdict() const { return verdict_; }
@@ -54,8 +59,10 @@ class LiveProgram {
   // Where the start program's frames come from now.
   enum class Channel { serial, file };
 
+  void serve();
   std::optional<LinkFrame> next_frame();
   void apply_frames();
+  void tell_link_lost();
   void apply_switch(const LinkFrame& frame);
   void apply_room(const LinkFrame& frame);
   void offer_file();
@@ -72,6 +79,7 @@ class LiveProgram {
   bool windowless_;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
+  bool loss_told_ = false;
   std::size_t dropped_seen_ = 0;
   // Keys typed and not yet sent: each waits until the keyboard buffer has
   // room for it (the start program's ROOM), so that none is lost however
