@@ -64,6 +64,7 @@ std::string cannot_run(std::string_view program, const std::string& where, int e
 struct RunWay {
   bool windowless = false;
   LinkListener* link = nullptr;
+  LinkFile* link_file = nullptr;
   ProgramScreen start_screen;
   // Without a window: the private X server, where there is one.
   const PrivateScreen* private_screen = nullptr;
@@ -100,7 +101,7 @@ std::optional<LiveEnd> run_dosbox(const std::string& dosbox, const DosboxSession
   std::optional<LiveEnd> end;
   LiveScreen screen{way.windowless, way.private_screen != nullptr ? way.private_screen->picture.get() : nullptr,
                     way.program};
-  if (process) end = run_live(*process, way.link, way.start_screen, screen);
+  if (process) end = run_live(*process, way.link, way.link_file, way.start_screen, screen);
   if (log >= 0) ::close(log);
   ::close(nothing);
   errno = error;
@@ -131,6 +132,10 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
       open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem,
                    request_link ? &*request_link : nullptr);
   if (!session) return {std::nullopt, cannot_run(program, problem.path, problem.error)};
+  // The link's faster channel; without it the serial line carries it all.
+  std::unique_ptr<LinkFile> link_file;
+  if (link) link_file = LinkFile::create(session->root() + "/d/" + link_file_name, link->token());
+  way.link_file = link_file.get();
   way.program = std::string(program);
   PrivateScreen private_screen;
   if (way.windowless) private_screen = open_private_screen(*session);
