@@ -116,7 +116,11 @@ bool can_write_file(std::string_view dos_name);
 // it reads as the old text or the new one, perhaps followed by blanks: it
 // grows by blanks first where the new text is longer, takes the new text
 // padded with blanks to its length in one write, and is cut to the new text
-// last. Saves of one file take turns: each holds a lock on the file, and a
+// last. The new text is first kept in a journal beside the file
+// (".zkmenu.cfg.journal", where the directory takes one), so that a save
+// broken off in the middle is finished by the next start
+// (remove_abandoned_save_files): the file is then the old text or the new
+// one byte for byte. Saves of one file take turns: each holds a lock on the file, and a
 // second save waits for the first. False when the file may not be written,
 // a step fails (the file then reads as before, or, when only the last cut
 // failed, as the new text with blanks after it), or another save held the
@@ -127,6 +131,8 @@ bool replace_file(std::string_view dos_name, std::string_view bytes);
 // they were broken off (the program killed, on a file system without
 // unnamed files): only this user's, and only those that no save holds any
 // more, so that a save under way in another menu keeps its file.
+// A rewrite in place that was broken off is finished from its journal
+// (once no other save is under way), and the journal goes.
 void remove_abandoned_save_files(std::string_view dos_name);
 
 // ---- Directory search -----------------------------------------------------

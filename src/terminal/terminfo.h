@@ -36,6 +36,7 @@ struct Capabilities {
   std::string wrap_on;              // smam
   std::string wrap_off;             // rmam
   std::string keypad_off;           // rmkx
+  std::string insert_off;           // rmir
   std::string cursor_question;      // u7
   std::string bell;
 
@@ -44,6 +45,10 @@ struct Capabilities {
   bool defers_wrap = false;           // xenl: the wrap waits for the next glyph
   int colours = 0;                    // 0 without colours
   bool direct_colour = false;         // RGB or Tc: 24-bit colours (for a program's picture)
+  // Whether the terminal keeps four character sets, G0 to G3, as ISO 2022
+  // has them: every terminal that speaks ECMA-48 but the Linux console,
+  // which keeps two and would show the byte after an ESC * or ESC +.
+  bool four_character_sets = false;
 
   // Whether the terminal speaks ECMA-48 (its cursor address is CSI ...):
   // it then takes DEC private mode settings, and ignores those it lacks.
