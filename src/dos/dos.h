@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/platform.h"
+
 namespace zk {
 
 // ---- Line input -----------------------------------------------------------
@@ -175,8 +177,8 @@ void sleep(unsigned seconds);
 
 // Waits for `descriptor` to become readable through the platform's clock
 // (Clock::wait_for), which acts on signals and keys meanwhile; with a plain
-// poll where no clock is installed. False when the time ran out first.
-bool wait_readable(int descriptor, std::optional<int> timeout_ms);
+// poll where no clock is installed.
+WaitEnd wait_readable(int descriptor, std::optional<int> timeout_ms);
 
 // ---- Starting another program ---------------------------------------------
 
@@ -213,9 +215,10 @@ void follow_program_cursor();
 // terminal given back, status 128 + the signal's number.
 [[noreturn]] void end_for_signal(int signal_number);
 
-// Called once a started program has ended and everything made for it is
-// cleaned up: when a signal that ends the menu came meanwhile, the menu ends
-// now for it (end_for_signal).
+// When a signal that ends the menu came, the menu ends now for it
+// (end_for_signal). Called where nothing is left to unwind: by spawnl once
+// a started program has ended and everything made for it is gone, and by
+// the menu's own wait.
 void end_if_signalled();
 
 }  // namespace zk

@@ -4,6 +4,8 @@
 // installs here (zkmenu's main installs the DOSBox run, dosbox/run_program.h).
 // Where none is installed, spawnl gives -1 for a DOS program.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zk {
@@ -17,10 +19,17 @@ struct DosRunEnd {
   // cursor included: then nothing needs asking of the terminal about where
   // the program left its cursor (follow_program_cursor).
   bool screen_restored = false;
+  // What keeps the program from running, or went wrong while it ran, for
+  // row 25: said once the run has unwound, unless the menu ends first (a
+  // signal came meanwhile).
+  std::optional<std::string> problem;
 };
 
 // Runs `program` of the current directory (the name spawnl was given) with
-// `tail`, DOS's command tail, byte for byte, and waits for its end.
+// `tail`, DOS's command tail, byte for byte, and waits for its end. When a
+// signal that ends the menu comes, the run still unwinds whole (the
+// program ended, what it made removed, the terminal taken back) and
+// returns: spawnl then ends the menu.
 using DosRunner = DosRunEnd (*)(std::string_view program, std::string_view tail);
 
 // Installs `runner` (nullptr: none); returns the one before.

@@ -52,10 +52,10 @@ void sleep(unsigned seconds) {
   if (Clock* clock = platform().clock) clock->sleep_seconds(seconds);
 }
 
-bool wait_readable(int descriptor, std::optional<int> timeout_ms) {
+WaitEnd wait_readable(int descriptor, std::optional<int> timeout_ms) {
   if (Clock* clock = platform().clock) return clock->wait_for(descriptor, timeout_ms);
   pollfd watched{descriptor, POLLIN, 0};
-  return ::poll(&watched, 1, timeout_ms.value_or(-1)) > 0;
+  return ::poll(&watched, 1, timeout_ms.value_or(-1)) > 0 ? WaitEnd::readable : WaitEnd::not_yet;
 }
 
 // ---- Starting another program -----------------------------------------------------
@@ -119,6 +119,8 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
     case ProgramFormat::dos: {
       if (dos_runner == nullptr) return -1;
       DosRunEnd end = dos_runner(program, dos_command_tail(args));
+      end_if_signalled();
+      if (end.problem) show_start_problem(*end.problem);
       last_screen_restored = end.screen_restored;
       return end.result;
     }

@@ -84,11 +84,13 @@ void DosboxProcess::reap() {
 
 int DosboxProcess::wait() {
   while (!status_) {
-    if (wait_readable(end_descriptor_, std::nullopt)) {
-      reap();
-      end_what_is_left();
-    } else if (ending_signal() != 0) {
-      end();
+    switch (wait_readable(end_descriptor_, std::nullopt)) {
+      case WaitEnd::readable:
+        reap();
+        end_what_is_left();
+        break;
+      case WaitEnd::ending: end(); break;
+      case WaitEnd::not_yet: break;  // a plain poll broken off by a signal
     }
   }
   return *status_;

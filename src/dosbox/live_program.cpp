@@ -58,12 +58,9 @@ class Watched {
 
 // Waits for the next thing to do, with the codes typed meanwhile; no
 // longer than `timeout_ms` where it is given.
-void wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
-  if (KeySource* keys = platform().keys) {
-    keys->wait_beside(descriptor, timeout_ms, typed);
-  } else {
-    wait_readable(descriptor, timeout_ms);
-  }
+WaitEnd wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
+  if (KeySource* keys = platform().keys) return keys->wait_beside(descriptor, timeout_ms, typed);
+  return wait_readable(descriptor, timeout_ms);
 }
 
 // A resize drawn during the wait shows its picture again this soon.
@@ -355,7 +352,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, con
   std::vector<int> typed;
   for (;;) {
     typed.clear();
-    wait_beside(descriptor, live.showing_picture() ? std::optional<int>(picture_redraw_ms) : std::nullopt, typed);
+    WaitEnd waited = wait_beside(descriptor, live.showing_picture() ? std::optional<int>(picture_redraw_ms) : std::nullopt, typed);
     for (int code : typed) live.key(code);
     live.serve_link();
     live.serve_picture();
@@ -370,7 +367,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, con
       process.wait();
       break;
     }
-    if (ending_signal() != 0) {
+    if (waited == WaitEnd::ending) {
       end = LiveEnd::by_signal;
       process.end();
       break;

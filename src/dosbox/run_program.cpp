@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/start_problem.h"
 #include "dosbox/dosbox_process.h"
 #include "dosbox/dosbox_settings.h"
 #include "dosbox/dosbox_window.h"
@@ -26,7 +25,6 @@
 #include "dosbox/user_places.h"
 #include "process/child_process.h"
 #include "process/ending.h"
-#include "process/signals.h"
 #include "screen/platform.h"
 
 namespace zk::dosbox {
@@ -151,8 +149,9 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   DosRun run{session->report(0), std::nullopt};
   switch (*end) {
     case LiveEnd::by_itself:
-      // Ended for a signal meanwhile, it ends the menu too: nothing to say.
-      if (!run.report && ending_signal() == 0) {
+      // Said only when the menu goes on: for a signal that came meanwhile
+      // spawnl ends the menu before anything is said.
+      if (!run.report) {
         run.problem = "DOSBox ended before " + std::string(program) + " did";
         if (log) *run.problem += ": see " + shown_path(*log);
       }
@@ -179,14 +178,11 @@ DosRunEnd run_dos_program(std::string_view program, std::string_view tail) {
   constexpr bool screen_restored = true;
   std::optional<std::string> dosbox = find_dosbox();
   if (!dosbox) {
-    show_start_problem(std::string(program) + " is a DOS program: install DOSBox to start it");
-    return {-1, screen_restored};
+    return {-1, screen_restored, std::string(program) + " is a DOS program: install DOSBox to start it"};
   }
   DosRun run = run_in_dosbox(*dosbox, program, tail);
-  end_if_signalled();
-  if (run.problem) show_start_problem(*run.problem);
   if (run.report && run.report->screen) show_program_screen(platform().screen, *run.report->screen);
-  return {run.broken_off ? broken_off_result : spawn_result(run.report), screen_restored};
+  return {run.broken_off ? broken_off_result : spawn_result(run.report), screen_restored, run.problem};
 }
 
 }  // namespace zk::dosbox

@@ -220,9 +220,12 @@ void drain_signal_wakes() {
   }
 }
 
-int ending_signal() { return recorded_ending.load(); }
 void record_ending_signal(int signal_number) { on_ending_signal(signal_number); }
-bool take_new_ending_signal() { return new_ending.exchange(false); }
+
+bool wait_ends_for_ending() {
+  if (current_holder() == TerminalHolder::menu_beside_program) return new_ending.exchange(false);
+  return recorded_ending.load() != 0;
+}
 
 int take_ending_signal() {
   new_ending.store(false);

@@ -6,6 +6,12 @@
 // acts on the record. Only a crash acts inside its handler, and then only
 // with calls that are safe there.
 //
+// An ending takes one way, whatever the menu was doing: the waits learn of
+// it by one question (wait_ends_for_ending) and stop; a run that was going
+// on unwinds (its program ended, what it made removed, the terminal taken
+// back); then the menu ends by one function (end_for_signal, dos/dos.h),
+// with the exit status of process/ending.h.
+//
 // Who has the terminal decides what a signal does:
 //   menu                 the menu draws and reads it. An ending signal
 //                        ends the menu at its next wait; a stop gives the
@@ -18,12 +24,13 @@
 //   menu_beside_program  DOSBox runs in a process group of its own (in a
 //                        window of its own or without one) while the menu
 //                        keeps the terminal, its modes and its screen,
-//                        which shows the program's through the live link. An ending signal ends the
-//                        menu's wait for DOSBox (Clock::wait_for), which
-//                        then ends DOSBox and removes its files before the
-//                        menu ends; a stop gives the terminal back and
-//                        stops DOSBox's group with the menu, a continue
-//                        goes on with both and draws the screen again.
+//                        which shows the program's through the live link.
+//                        An ending signal ends the menu's wait for DOSBox
+//                        (Clock::wait_for), which then ends DOSBox and
+//                        removes its files before the menu ends; a stop
+//                        gives the terminal back and stops DOSBox's group
+//                        with the menu, a continue goes on with both and
+//                        draws the screen again.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -77,20 +84,19 @@ int signal_wake_descriptor();
 // Empties it, once the loop is about to look at the record.
 void drain_signal_wakes();
 
-// A signal that ends the menu; 0 when none came. It stays recorded until
-// the menu ends by it.
-int ending_signal();
 // Records `signal_number` as if its handler had caught it, for an ending
-// the loop found itself: the terminal gone while a program runs beside the
-// menu ends the run as the hang-up signal does, also where that signal was
-// ignored at the start (nohup) or never comes (a shell leads the session).
+// the terminal found itself: the terminal gone ends the menu as the hang-up
+// signal does, also where that signal was ignored at the start (nohup) or
+// never comes (a shell leads the session).
 void record_ending_signal(int signal_number);
-// Whether an ending signal came since the last call: a wait beside a
-// running program ends once for each.
-bool take_new_ending_signal();
-// Once a started program has ended and everything made for it is gone:
-// the ending signal that came meanwhile, which the menu now ends by; 0
-// when none came.
+// The one question a wait asks of the record: whether it must stop because
+// a signal that ends the menu came. With nothing beside the menu, for as
+// long as that signal stays recorded; while a program runs beside it, once
+// for each such signal, so that the run's unwinding (DOSBox's grace) is
+// waited for whole, unless another one comes meanwhile.
+bool wait_ends_for_ending();
+// The ending signal that came, which the menu now ends by (end_for_signal,
+// dos/dos.h): taken once nothing is left to unwind. 0 when none came.
 int take_ending_signal();
 
 bool take_resize();

@@ -113,6 +113,10 @@ inline std::optional<KeyReport> key_report_of(int code) {
                    ((code >> 25) & 1) != 0};
 }
 
+// How a wait for a descriptor ended: it became readable, the time ran out
+// (or keys came first), or a signal that ends the menu came.
+enum class WaitEnd { readable, not_yet, ending };
+
 // Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.
 class KeySource {
  public:
@@ -124,14 +128,13 @@ class KeySource {
   // false for redirected input, whose lines are read as they stand.
   virtual bool interactive() const = 0;
   // While a program runs beside the menu (DOSBox), what is typed is the
-  // program's: waits as Clock::wait_for does until `descriptor` is readable
-  // (true) or `timeout_ms` has passed or a signal that ends the menu came
-  // (false), and returns sooner with the codes typed meanwhile added to
-  // `typed`, as read_key gives them. Redirected input is the menu's: it is
+  // program's: waits as Clock::wait_for does, and returns sooner (not_yet,
+  // or readable when `descriptor` is readable by then) with the codes typed
+  // meanwhile added to `typed`, as read_key gives them. Redirected input is the menu's: it is
   // left for the menu, and only the descriptor is waited for.
   // What was typed for the program and not handed over yet is dropped
   // once it has ended, when the display takes the terminal back.
-  virtual bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed);
+  virtual WaitEnd wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed);
 };
 
 // The platform's waits; tests record them instead of waiting.
@@ -140,14 +143,14 @@ class Clock {
   virtual ~Clock() = default;
   // A pause in whole seconds, for the user to read what the screen says.
   virtual void sleep_seconds(unsigned seconds) = 0;
-  // Waits until `descriptor` is readable (true), or until `timeout_ms` has
-  // passed (false; nullopt waits for as long as it takes): the menu's wait
-  // for a program that runs beside it (DOSBox's end). Meanwhile the
-  // terminal acts on signals: a resize is drawn, a stop gives the terminal
-  // back and a continue takes it again. A signal that ends the menu ends
-  // the wait at once (false), once for each such signal, so that the
-  // program can be ended and its files removed first.
-  virtual bool wait_for(int descriptor, std::optional<int> timeout_ms) = 0;
+  // Waits until `descriptor` is readable, or until `timeout_ms` has passed
+  // (not_yet; nullopt waits for as long as it takes): the menu's wait for a
+  // program that runs beside it (DOSBox's end). Meanwhile the terminal acts
+  // on signals: a resize is drawn, a stop gives the terminal back and a
+  // continue takes it again. A signal that ends the menu ends the wait at
+  // once (ending), once for each such signal, so that the program can be
+  // ended and its files removed before the menu ends.
+  virtual WaitEnd wait_for(int descriptor, std::optional<int> timeout_ms) = 0;
 };
 
 struct Platform {
@@ -170,9 +173,9 @@ Platform& platform();
 
 // Keys that are not a person's (redirected input) stay the menu's: the
 // program beside it gets none, and only the descriptor is waited for.
-inline bool KeySource::wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>&) {
+inline WaitEnd KeySource::wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>&) {
   Clock* clock = platform().clock;
-  return clock != nullptr && clock->wait_for(descriptor, timeout_ms);
+  return clock != nullptr ? clock->wait_for(descriptor, timeout_ms) : WaitEnd::not_yet;
 }
 
 // Draw the model now; done before every wait, so the user always sees the

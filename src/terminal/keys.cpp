@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "process/signals.h"
 
 #include "screen/byte_charset.h"
@@ -63,39 +62,32 @@ class TtyReader {
                  display.utf8() ? nullptr : locale_byte_charset()) {}
 
   KeyDecoder& decoder() { return decoder_; }
-  bool hung_up() const { return hung_up_; }
 
   // Waits for bytes until `deadline`, or for good; false when time ran out.
   bool wait_and_read(std::optional<Instant> deadline) {
     if (!wait_for_input(tty_, deadline, display_)) return false;
-    if (!read_typed()) {
-      // The terminal has gone (hung up): no key can ever come. The program
-      // ends as the hang-up signal ends it, also when that signal comes
-      // later or never (the shell, not this program, leads the session).
-      hung_up_ = true;
-      end_for_signal(SIGHUP);
-    }
+    if (!read_typed()) hang_up();
     return true;
   }
 
   // What woke a wait beside a program that runs beside the menu.
-  enum class Woken { typed, descriptor, time };
+  enum class Woken { typed, descriptor, time, ending };
 
   // Waits until the terminal or `descriptor` is readable, until `deadline`,
-  // or until a signal that ends the menu came (time); what the terminal
-  // sent is read and decoded.
+  // or until a signal that ends the menu came; what the terminal sent is
+  // read and decoded.
   Woken wait_beside(int descriptor, std::optional<Instant> deadline) {
-    if (hung_up_) return wait_for_descriptor(descriptor, deadline, display_) ? Woken::descriptor : Woken::time;
+    if (hung_up_) return woken_by(wait_for_descriptor(descriptor, deadline, display_));
     if (beside_ < 0 && !watch_beside()) return Woken::time;
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = descriptor;
     ::epoll_ctl(beside_, EPOLL_CTL_ADD, descriptor, &event);
-    bool woken = wait_for_descriptor(beside_, deadline, display_);
+    WaitEnd waited = wait_for_descriptor(beside_, deadline, display_);
     ::epoll_ctl(beside_, EPOLL_CTL_DEL, descriptor, nullptr);
-    if (!woken) return Woken::time;
+    if (waited != WaitEnd::readable) return woken_by(waited);
     if (readable_now(tty_)) {
-      read_beside();
+      if (!read_typed()) hang_up();
       return Woken::typed;
     }
     return Woken::descriptor;
@@ -156,15 +148,23 @@ class TtyReader {
     return false;
   }
 
-  void read_beside() {
-    if (!read_typed()) {
-      // The terminal has gone while a program runs beside the menu: the
-      // hang-up ends the run as the signal does, the program first, also
-      // when the menu ignores that signal or it never comes: no key can
-      // reach the program, nor its screen the user, any more.
-      hung_up_ = true;
-      record_ending_signal(SIGHUP);
+  static Woken woken_by(WaitEnd waited) {
+    switch (waited) {
+      case WaitEnd::readable: return Woken::descriptor;
+      case WaitEnd::not_yet: return Woken::time;
+      case WaitEnd::ending: return Woken::ending;
     }
+    return Woken::time;
+  }
+
+  // The terminal has gone (hung up): no key can come, nor the screen reach
+  // the user, any more. It ends the menu as the hang-up signal does, and
+  // the same way: recorded, so that the next wait ends the menu, or the
+  // run beside the menu first. Also when that signal was ignored at the
+  // start or never comes (the shell, not this program, leads the session).
+  void hang_up() {
+    hung_up_ = true;
+    record_ending_signal(SIGHUP);
   }
 
   // Reads what the terminal sent and feeds it to the decoder; false when
@@ -201,7 +201,7 @@ class TerminalKeys final : public TerminalKeySource {
         if ((*code & (mouse_code_flag | key_report_flag)) != 0) continue;
         return code;
       }
-      if (reader_.hung_up()) return std::nullopt;
+      // Once the terminal has hung up, this wait ends the menu by it.
       std::optional<Instant> deadline;
       if (std::optional<std::int64_t> ms = decoder.deadline()) deadline = instant_of(*ms);
       if (!reader_.wait_and_read(deadline)) decoder.poll(now_ms());
@@ -210,22 +210,24 @@ class TerminalKeys final : public TerminalKeySource {
 
   bool interactive() const override { return true; }
 
-  bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) override {
+  WaitEnd wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) override {
     std::optional<Instant> deadline;
     if (timeout_ms) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*timeout_ms);
     KeyDecoder& decoder = reader_.decoder();
     for (;;) {
       while (std::optional<int> code = decoder.next_code()) typed.push_back(*code);
-      if (!typed.empty()) return readable_now(descriptor);
+      if (!typed.empty()) return readable_now(descriptor) ? WaitEnd::readable : WaitEnd::not_yet;
       std::optional<Instant> settle;
       if (std::optional<std::int64_t> ms = decoder.deadline()) settle = instant_of(*ms);
       switch (reader_.wait_beside(descriptor, earlier(deadline, settle))) {
-        case TtyReader::Woken::descriptor: return true;
+        case TtyReader::Woken::descriptor: return WaitEnd::readable;
+        case TtyReader::Woken::ending: return WaitEnd::ending;
         case TtyReader::Woken::typed: break;
         case TtyReader::Woken::time:
-          if (ending_signal() != 0) return false;
           decoder.poll(now_ms());
-          if (deadline && std::chrono::steady_clock::now() >= *deadline && !decoder.has_code()) return false;
+          if (deadline && std::chrono::steady_clock::now() >= *deadline && !decoder.has_code()) {
+            return WaitEnd::not_yet;
+          }
           break;
       }
     }
@@ -308,7 +310,7 @@ class TerminalClock final : public zk::Clock {
     }
   }
 
-  bool wait_for(int descriptor, std::optional<int> timeout_ms) override {
+  WaitEnd wait_for(int descriptor, std::optional<int> timeout_ms) override {
     std::optional<Instant> deadline;
     if (timeout_ms) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*timeout_ms);
     return wait_for_descriptor(descriptor, deadline, display_);

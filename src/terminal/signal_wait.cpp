@@ -1,6 +1,8 @@
 // The terminal's waits. The signal owner's handlers only record what came
-// and wake the waiting loop through a descriptor; the loop redraws, stops
-// or ends the program in the ordinary course.
+// and wake the waiting loop through a descriptor; the loop redraws or
+// stops in the ordinary course, and for an ending either ends the menu
+// (nothing runs beside it) or stops the wait, so that the run beside the
+// menu unwinds first.
 
 #include <errno.h>
 #include <poll.h>
@@ -29,11 +31,12 @@ void stop_for_job_control(TerminalDisplay& display) {
 }
 
 // True when the wait must end: a signal that ends the menu came while a
-// program runs beside it, which is ended first.
+// program runs beside it, whose run unwinds before the menu ends. With
+// nothing beside the menu there is nothing to unwind: the menu ends here.
 bool act_on_signals(TerminalDisplay& display) {
-  if (ending_signal() != 0) {
-    if (terminal_holder() != TerminalHolder::menu_beside_program) end_for_signal(take_ending_signal());
-    if (take_new_ending_signal()) return true;
+  if (wait_ends_for_ending()) {
+    if (terminal_holder() != TerminalHolder::menu_beside_program) end_if_signalled();
+    return true;
   }
   if (take_stop()) stop_for_job_control(display);
   if (take_continue()) display.resume();
@@ -48,34 +51,34 @@ int milliseconds_until(Instant deadline) {
 
 enum class WhenHeld { hold, go_on };
 
-bool wait(int fd, std::optional<Instant> deadline, TerminalDisplay& display, WhenHeld when_held) {
+WaitEnd wait(int fd, std::optional<Instant> deadline, TerminalDisplay& display, WhenHeld when_held) {
   for (;;) {
-    if (act_on_signals(display)) return false;
+    if (act_on_signals(display)) return WaitEnd::ending;
     // Held: only a signal (a resize) can let the program go on.
     bool held = when_held == WhenHeld::hold && display.holding();
     int timeout = deadline && !held ? milliseconds_until(*deadline) : -1;
-    if (deadline && !held && timeout == 0) return false;
+    if (deadline && !held && timeout == 0) return WaitEnd::not_yet;
     std::array<pollfd, 2> watched{{{signal_wake_descriptor(), POLLIN, 0}, {fd, POLLIN, 0}}};
     nfds_t count = fd >= 0 && !held ? 2 : 1;
     int ready = ::poll(watched.data(), count, timeout);
     if (ready < 0 && errno != EINTR) {
       // Nothing sensible can be waited for; let the read find out why.
-      return fd >= 0;
+      return fd >= 0 ? WaitEnd::readable : WaitEnd::not_yet;
     }
     if (ready <= 0) continue;
     if (watched[0].revents != 0) drain_signal_wakes();
-    if (act_on_signals(display)) return false;
-    if (count == 2 && watched[1].revents != 0) return true;
+    if (act_on_signals(display)) return WaitEnd::ending;
+    if (count == 2 && watched[1].revents != 0) return WaitEnd::readable;
   }
 }
 
 }  // namespace
 
 bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
-  return wait(fd, deadline, display, WhenHeld::hold);
+  return wait(fd, deadline, display, WhenHeld::hold) == WaitEnd::readable;
 }
 
-bool wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
+WaitEnd wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display) {
   return wait(fd, deadline, display, WhenHeld::go_on);
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "screen/platform.h"
 #include "terminal/display.h"
 
 namespace zk::terminal {
@@ -23,7 +24,7 @@ bool wait_for_input(int fd, std::optional<Instant> deadline, TerminalDisplay& di
 // The wait for a program that runs beside the menu (Clock::wait_for): as
 // wait_for_input, but a window too small holds nothing here (the menu is
 // held at its next wait instead), and a signal that ends the menu while a
-// program runs beside it ends the wait (false), once for each signal.
-bool wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display);
+// program runs beside it ends the wait (ending), once for each signal.
+WaitEnd wait_for_descriptor(int fd, std::optional<Instant> deadline, TerminalDisplay& display);
 
 }  // namespace zk::terminal

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> dos_runs;
 DosRunEnd catch_dos_run(std::string_view program, std::string_view tail) {
   dos_runs.push_back(std::string(program) + std::string(tail));
-  return {0, true};
+  return {0, true, std::nullopt};
 }
 
 class DosRunnerCaught : public ::testing::Test {

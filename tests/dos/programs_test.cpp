@@ -355,7 +355,7 @@ TEST_F(EndingSignalTest, IsPassedOnAndEndsTheMenuAfterTheProgram) {
 TEST_F(EndingSignalTest, NoSignalNoEnd) {
   write_script("game.exe", "exit 4\n");
   EXPECT_EQ(spawnl(P_WAIT, "game.exe", {"game.exe"}), 4);
-  EXPECT_EQ(ending_signal(), 0);
+  EXPECT_EQ(take_ending_signal(), 0);
 }
 
 // A signal that was ignored when the menu started stays ignored in the

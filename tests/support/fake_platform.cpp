@@ -38,26 +38,26 @@ void ScriptedKeys::type_beside(std::vector<int> codes) {
   beside_codes_.insert(beside_codes_.end(), codes.begin(), codes.end());
 }
 
-bool ScriptedKeys::wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
+WaitEnd ScriptedKeys::wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
   if (beside_codes_.empty()) return KeySource::wait_beside(descriptor, timeout_ms, typed);
   typed.insert(typed.end(), beside_codes_.begin(), beside_codes_.end());
   beside_codes_.clear();
   pollfd watched{descriptor, POLLIN, 0};
-  return ::poll(&watched, 1, 0) > 0;
+  return ::poll(&watched, 1, 0) > 0 ? WaitEnd::readable : WaitEnd::not_yet;
 }
 
 // As the terminal's wait keeps to it: a signal that ends the menu, as the
 // signal owner records it, ends the wait.
-bool RecordingClock::wait_for(int descriptor, std::optional<int> timeout_ms) {
+WaitEnd RecordingClock::wait_for(int descriptor, std::optional<int> timeout_ms) {
   descriptor_waits.push_back(timeout_ms);
   int timeout = !timeout_ms ? -1 : timeouts_pass_at_once ? 0 : *timeout_ms;
   for (;;) {
-    if (take_new_ending_signal()) return false;
+    if (wait_ends_for_ending()) return WaitEnd::ending;
     std::array<pollfd, 2> watched{{{descriptor, POLLIN, 0}, {signal_wake_descriptor(), POLLIN, 0}}};
     int ready = ::poll(watched.data(), watched.size(), timeout);
-    if (ready == 0) return false;
-    if (ready < 0 && errno != EINTR) return false;
-    if (watched[0].revents != 0) return true;
+    if (ready == 0) return WaitEnd::not_yet;
+    if (ready < 0 && errno != EINTR) return WaitEnd::not_yet;
+    if (watched[0].revents != 0) return WaitEnd::readable;
     drain_signal_wakes();
   }
 }

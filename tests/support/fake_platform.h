@@ -33,7 +33,7 @@ class ScriptedKeys : public KeySource {
   // Queue codes typed while a program runs beside the menu (DOSBox): the
   // first wait beside it hands them over.
   void type_beside(std::vector<int> codes);
-  bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) override;
+  WaitEnd wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) override;
   void set_interactive(bool interactive) { interactive_ = interactive; }
   bool empty() const { return codes_.empty(); }
   std::size_t pending() const { return codes_.size(); }
@@ -56,7 +56,7 @@ class RecordingClock : public Clock {
     sleeps.push_back(seconds);
     pictures.push_back(platform().screen);
   }
-  bool wait_for(int descriptor, std::optional<int> timeout_ms) override;
+  WaitEnd wait_for(int descriptor, std::optional<int> timeout_ms) override;
   std::vector<unsigned> sleeps;
   std::vector<Screen> pictures;
   // The timeouts of the descriptor waits, in turn (nullopt: none).
