@@ -158,6 +158,22 @@ TEST_F(DosboxStandIn, AnEndingSignalReachesDosboxAsSigterm) {
   EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
+// A DOSBox that ends by itself while a signal ends the menu (both went in
+// the same moment): the run still unwinds whole, and the menu ends by the
+// signal without saying first that DOSBox ended early.
+TEST_F(DosboxStandIn, ASignalAsDosboxEndsByItselfEndsTheMenuUnsaid) {
+  stand_in("kill -TERM $PPID\nexit 0\n");
+  try {
+    spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    ADD_FAILURE() << "the menu went on after the signal";
+  } catch (const testing::ProgramEnded& ended) {
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+  }
+  EXPECT_EQ(message(), "(no message)");
+  EXPECT_EQ(terminal_holder(), TerminalHolder::menu);
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
 // Where DOSBox has no window (no display, or the user said no), SDL is
 // told to draw nothing and play nothing; otherwise it is left alone. In
 // either case COM1 goes to the live link, in the settings read last.
