@@ -471,13 +471,17 @@ TEST_F(DosboxE2E, AGraphicsProgramWithoutADisplayIsEndedWithAMessage) {
   expect_nothing_left();
 }
 
-// A stranger on this machine that connects to the link first: one that
-// sends a wrong token is closed at once, one that sends nothing is left
-// waiting, and neither keeps DOSBox's own connection from being taken.
-// The stand-in for DOSBox does both, then starts DOSBox.
-TEST_F(DosboxE2E, AConnectionWithoutTheTokenIsRefusedAndTheRunGoesOn) {
-  install("PROMPT.EXE", "kalvimo.exe");
-  game.write_executable("dosbox-with-strangers", R"(#!/bin/bash
+// Strangers on this machine who reach the link before DOSBox does: a
+// stand-in for DOSBox finds the link's port in the settings it is given
+// (the last -conf file that names one), runs `strangers` with it in $port,
+// writes what they saw to $STRANGER_LOG and then starts DOSBox. The run
+// must go on as without them: PROMPT.EXE's screen comes, echoes a key and
+// ends at Esc.
+class DosboxStrangers : public DosboxE2E {
+ protected:
+  void run_with_strangers(const std::string& strangers, const std::string& seen) {
+    install("PROMPT.EXE", "kalvimo.exe");
+    game.write_executable("dosbox-with-strangers", R"(#!/bin/bash
 port=
 for ((i = 1; i < $#; i++)); do
   if [ "${!i}" = -conf ]; then
@@ -486,7 +490,30 @@ for ((i = 1; i < $#; i++)); do
     [ -n "$found" ] && port=${found##*:}
   fi
 done
-exec 4<>"/dev/tcp/127.0.0.1/$port"  # says nothing, and stays open
+)" + strangers + "exec dosbox \"$@\"\n");
+    Options options = no_display();
+    options.env["ZKMENU_DOSBOX"] = (game / "dosbox-with-strangers").string();
+    options.env["STRANGER_LOG"] = (game / "STRANGER").string();
+    Terminal term = start(options);
+
+    start_generator(term, "stats");
+    ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+    EXPECT_EQ(game.read("STRANGER"), seen);
+    term.send("a");
+    EXPECT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61"));
+    term.send_key(Key::escape);
+    ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61 01:1BPress any key to continue...",
+                                   dosbox_timeout));
+    leave_from_prompt(term);
+    expect_nothing_left();
+  }
+};
+
+// One that sends a wrong token is closed at once, one that sends nothing
+// is left waiting, and neither keeps DOSBox's own connection from being
+// taken.
+TEST_F(DosboxStrangers, AConnectionWithoutTheTokenIsRefusedAndTheRunGoesOn) {
+  run_with_strangers(R"(exec 4<>"/dev/tcp/127.0.0.1/$port"  # says nothing, and stays open
 exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf '%032d' 0 >&3
 read -r -t 5 -N 1 -u 3 answer
@@ -495,43 +522,16 @@ case $? in
   *) echo "kept open" >"$STRANGER_LOG" ;;
 esac
 exec 3>&-
-exec dosbox "$@"
-)");
-  Options options = no_display();
-  options.env["ZKMENU_DOSBOX"] = (game / "dosbox-with-strangers").string();
-  options.env["STRANGER_LOG"] = (game / "STRANGER").string();
-  Terminal term = start(options);
-
-  start_generator(term, "stats");
-  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
-  EXPECT_EQ(game.read("STRANGER"), "closed\n");
-  term.send("a");
-  EXPECT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61"));
-  term.send_key(Key::escape);
-  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61 01:1BPress any key to continue...",
-                                 dosbox_timeout));
-  leave_from_prompt(term);
-  expect_nothing_left();
+)",
+                     "closed\n");
 }
 
-// Another user on this machine who opens silent connections to the link
-// before DOSBox connects, as many as would wait for a token at once: they
-// are closed as they come, and the program's screen comes all the same.
-// The stand-in for DOSBox opens them as nobody, and starts DOSBox once
-// they are open.
-TEST_F(DosboxE2E, SilentStrangersBeforeDosboxConnectsDoNotKeepItsScreenAway) {
+// Another user who opens silent connections, as many as would wait for a
+// token at once, and keeps them open: they are closed as they come, and
+// the program's screen comes all the same.
+TEST_F(DosboxStrangers, SilentStrangersBeforeDosboxConnectsDoNotKeepItsScreenAway) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can open connections as another user";
-  install("PROMPT.EXE", "kalvimo.exe");
-  game.write_executable("dosbox-after-strangers", R"(#!/bin/bash
-port=
-for ((i = 1; i < $#; i++)); do
-  if [ "${!i}" = -conf ]; then
-    next=$((i + 1))
-    found=$(grep -ho 'serial1=nullmodem server:127.0.0.1 port:[0-9]*' "${!next}" | tail -n 1)
-    [ -n "$found" ] && port=${found##*:}
-  fi
-done
-coproc strangers {
+  run_with_strangers(R"(coproc strangers {
   exec setpriv --reuid=65534 --regid=65534 --clear-groups bash -c '
     for descriptor in 4 5 6 7; do eval "exec $descriptor<>/dev/tcp/127.0.0.1/$1"; done
     echo open
@@ -539,23 +539,8 @@ coproc strangers {
 }
 read -r -t 10 -u "${strangers[0]}" state
 echo "$state" >"$STRANGER_LOG"
-exec dosbox "$@"
-)");
-  Options options = no_display();
-  options.env["ZKMENU_DOSBOX"] = (game / "dosbox-after-strangers").string();
-  options.env["STRANGER_LOG"] = (game / "STRANGER").string();
-  Terminal term = start(options);
-
-  start_generator(term, "stats");
-  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
-  EXPECT_EQ(game.read("STRANGER"), "open\n");
-  term.send("a");
-  EXPECT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61"));
-  term.send_key(Key::escape);
-  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61 01:1BPress any key to continue...",
-                                 dosbox_timeout));
-  leave_from_prompt(term);
-  expect_nothing_left();
+)",
+                     "open\n");
 }
 
 // While DOSBox runs, the terminal stays as the menu had it: its modes and
