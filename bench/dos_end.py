@@ -11,7 +11,6 @@ The DOS program is PROMPT.EXE of the tests, which waits for keys for ever
 
 import os
 import select
-import shutil
 import signal
 import stat
 import subprocess
@@ -58,18 +57,8 @@ class DosEnd(dos_link.DosLink):
     directory of its own."""
 
     def __init__(self, bench, programs, session):
-        self.bench, self.zk, self.session = bench, bench.zk, session
         self.prompt = os.path.join(programs, "PROMPT.EXE")
-        if not os.path.exists(self.prompt):
-            raise RuntimeError(f"{self.prompt} is missing (bench/run builds it)")
-        if not shutil.which("dosbox", path=bench.env["PATH"]):
-            raise RuntimeError("DOSBox is not installed")
-        self.root = os.path.join(bench.workdir, "dos-end")
-        self.tmp = os.path.join(self.root, "tmp")
-        os.makedirs(self.tmp)
-        self.env = dict(bench.env, TMPDIR=self.tmp)
-        self.alone_env = dict(bench.env, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        self.runs = bench.runs
+        self.set_up(bench, session, "dos-end", (self.prompt,))
 
     def run_pids(self):
         return dos_link.processes_naming(self.tmp + "/zkmenu-dos-")

@@ -15,6 +15,7 @@ through DOS, int 10h and video memory between FLOOD.BEG and FLOOD.END);
 REDRAW.EXE (every one of its 2,000 cells other at each key).
 """
 
+import contextlib
 import os
 import re
 import select
@@ -91,7 +92,6 @@ class Prefixed:
 
 class DosLink:
     def __init__(self, bench, programs, session):
-        self.bench, self.zk, self.session = bench, bench.zk, session
         self.prompt = os.path.join(programs, "PROMPT.EXE")
         self.flood = os.path.join(programs, "FLOODEND.EXE")
         self.mix = os.path.join(programs, "FLOODMIX.EXE")
@@ -100,15 +100,22 @@ class DosLink:
         self.readers = {"reads": self.prompt, "polls": os.path.join(programs, "PROMPTP.EXE"),
                         "reads through DOS": os.path.join(programs, "PROMPTD.EXE"),
                         "reads standard input": os.path.join(programs, "PROMPTF.EXE")}
-        for program in (self.prompt, self.flood, self.mix, self.redraw, self.modeset, *self.readers.values()):
+        self.set_up(bench, session, "dos",
+                    (self.prompt, self.flood, self.mix, self.redraw, self.modeset, *self.readers.values()))
+
+    def set_up(self, bench, session, name, programs):
+        """What every run needs: the programs there, DOSBox installed, and a
+        directory `name` of the bench's own, with its TMPDIR in it. No
+        DISPLAY: zkmenu runs DOSBox without a window."""
+        self.bench, self.zk, self.session = bench, bench.zk, session
+        for program in programs:
             if not os.path.exists(program):
                 raise RuntimeError(f"{program} is missing (bench/run builds it)")
         if not shutil.which("dosbox", path=bench.env["PATH"]):
             raise RuntimeError("DOSBox is not installed")
-        self.root = os.path.join(bench.workdir, "dos")
+        self.root = os.path.join(bench.workdir, name)
         self.tmp = os.path.join(self.root, "tmp")
         os.makedirs(self.tmp)
-        # No DISPLAY: zkmenu runs DOSBox without a window.
         self.env = dict(bench.env, TMPDIR=self.tmp)
         self.alone_env = dict(bench.env, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         self.runs = bench.runs
@@ -183,6 +190,26 @@ class DosLink:
             raise RuntimeError("zkmenu: no menu after the DOS program:\n" + "\n".join(s.term.text()))
         self.bench.finish(s)
 
+    @contextlib.contextmanager
+    def menu_run(self, name, program, argv_prefix=()):
+        """zkmenu on the menu of the game `name` whose kalvimo.exe is
+        `program`: the game's directory and the session, closed after."""
+        game = self.game(name, program)
+        s = self.start_menu(game, argv_prefix)
+        try:
+            yield game, s
+        finally:
+            s.close()
+
+    def end_program(self, s, key, timeout_ms=10000):
+        """`key` ends the DOS program; then "Press any key to continue...",
+        its space, and the menu left."""
+        s.program.send(key)
+        self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30,
+                   timeout_ms=timeout_ms)
+        s.program.send(b" ")
+        self.leave(s)
+
     # ----- DOSBox alone ------------------------------------------------------
 
     def flood_alone(self, game):
@@ -241,11 +268,8 @@ class DosLink:
     def prompt_run(self, out, keys):
         """One run of PROMPT: start to the first mirrored screen, then the
         echo of typed keys, the CPU while it waits, and Esc."""
-        game = self.game("prompt", self.prompt)
-        s = self.start_menu(game)
-        try:
-            self.to_statistics_question(s)
-            t0 = s.program.send(b"x\r")
+        with self.menu_run("prompt", self.prompt) as (game, s):
+            t0 = self.started(s)
             shown_at, started_at = self.watch(
                 s, lambda t: any(KEY_PROMPT in t.row_text(y) for y in range(t.rows)),
                 mark=os.path.join(game, "KEYS.LOG"))
@@ -261,26 +285,19 @@ class DosLink:
             if dosbox:
                 out["cpu_with_link"].append(self.idle_cpu([dosbox]))
                 out["cpu_zkmenu"].append(self.idle_cpu([s.program.pid]))
-            s.program.send(b"\x1b")
-            self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
-            s.program.send(b" ")
-            self.leave(s)
-        finally:
-            s.close()
+            self.end_program(s, b"\x1b")
 
-    def started(self, game, program, s):
-        """zkmenu at the statistics question of a game whose kalvimo.exe is
-        `program`, then its Enter: the time of the Enter."""
+    def started(self, s):
+        """zkmenu at the statistics question, then its Enter (the game's
+        kalvimo.exe starts): the time of the Enter."""
         self.to_statistics_question(s)
         return s.program.send(b"x\r")
 
     def modeset_run(self, out):
         """MODESET: Enter to its first screen (the cleared screen and the
         prompt on its first row) in the terminal."""
-        game = self.game("modeset", self.modeset)
-        s = self.start_menu(game)
-        try:
-            t0 = self.started(game, self.modeset, s)
+        with self.menu_run("modeset", self.modeset) as (game, s):
+            t0 = self.started(s)
 
             def first(term):
                 rows = term.text()
@@ -288,19 +305,12 @@ class DosLink:
 
             shown_at, _ = self.watch(s, first, mark=os.path.join(game, "KEYS.LOG"))
             out["modeset_ms"].append((shown_at - t0) / 1e6)
-            s.program.send(b"\x1b")
-            self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
-            s.program.send(b" ")
-            self.leave(s)
-        finally:
-            s.close()
+            self.end_program(s, b"\x1b")
 
     def redraw_run(self, out):
         """REDRAW: each key to the last of its 2,000 cells in the terminal."""
-        game = self.game("redraw", self.redraw)
-        s = self.start_menu(game)
-        try:
-            self.started(game, self.redraw, s)
+        with self.menu_run("redraw", self.redraw) as (game, s):
+            self.started(s)
             # The first key starts it all (DOSBox is still starting): untimed.
             for key in range(0, REDRAWS + 1):
                 rows = ["".join(chr(ord("A") + (y * 80 + x + key + 1) % 26) for x in range(80)) for y in range(25)]
@@ -308,29 +318,16 @@ class DosLink:
                 drawn_at, _ = self.watch(s, lambda term: term.text(strip=False) == rows, quiet_ms=10)
                 if key:
                     out["redraw_ms"].append((drawn_at - t) / 1e6)
-            s.program.send(b"\x1b")
-            self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
-            s.program.send(b" ")
-            self.leave(s)
-        finally:
-            s.close()
+            self.end_program(s, b"\x1b")
 
     def paste_run(self, out, how, program):
         """1,000 keys (and Esc) written to the terminal at once: how many of
         them the program logged, in order."""
-        game = self.game("paste", program)
-        s = self.start_menu(game)
-        try:
-            self.started(game, program, s)
+        with self.menu_run("paste", program) as (game, s):
+            self.started(s)
             self.watch(s, lambda t: any(KEY_PROMPT in t.row_text(y) for y in range(t.rows)))
             keys = bytes(ord("a") + i % 26 for i in range(PASTED_KEYS))
-            s.program.send(keys + b"\x1b")
-            self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30,
-                       timeout_ms=60000)
-            s.program.send(b" ")
-            self.leave(s)
-        finally:
-            s.close()
+            self.end_program(s, keys + b"\x1b", timeout_ms=60000)
         with open(os.path.join(game, "KEYS.LOG"), "rb") as f:
             logged = f.read()[1::2]  # (scan code, character) a key
         in_order = 0
@@ -344,10 +341,8 @@ class DosLink:
     def mix_run(self, out):
         """FLOODMIX through zkmenu: its run time and its final screen after
         its last write."""
-        game = self.game("mix", self.mix)
-        s = self.start_menu(game)
-        try:
-            self.started(game, self.mix, s)
+        with self.menu_run("mix", self.mix) as (game, s):
+            self.started(s)
             begin = os.path.join(game, "FLOOD.BEG")
 
             def final(term):
@@ -367,12 +362,7 @@ class DosLink:
                                           timeout_ms=60000)
             out["mix_ms"].append((end_at - began) / 1e6)
             out["mix_final_ms"].append((final_at - end_at) / 1e6)
-            s.program.send(b" ")
-            self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
-            s.program.send(b" ")
-            self.leave(s)
-        finally:
-            s.close()
+            self.end_program(s, b" ")
 
     def settle(self, s, quiet_ms):
         """Reads until the terminal's output has been quiet for quiet_ms."""
@@ -394,14 +384,11 @@ class DosLink:
             s.term.feed(data)
 
     def flood_run(self, out, traced=False):
-        game = self.game("flood", self.flood)
         log = os.path.join(self.root, "flood.strace")
         prefix = ["strace", "-qq", "-yy", "-e", "trace=read,recvfrom,recvmsg,pread64", "-e", "signal=none",
                   "-o", log, "--"] if traced else []
-        s = self.start_menu(game, prefix)
-        try:
-            self.to_statistics_question(s)
-            s.program.send(b"x\r")
+        with self.menu_run("flood", self.flood, prefix) as (game, s):
+            self.started(s)
 
             def final(term):
                 rows = [term.row_text(y) for y in range(term.rows)]
@@ -410,12 +397,7 @@ class DosLink:
             final_at, mark_at = self.watch(s, final, mark=os.path.join(game, "FLOOD.END"), quiet_ms=300)
             if not traced:
                 out["final_after_last_write_ms"].append((final_at - mark_at) / 1e6)
-            s.program.send(b" ")
-            self.watch(s, lambda t: "Press any key to continue..." in "".join(t.text()), quiet_ms=30)
-            s.program.send(b" ")
-            self.leave(s)
-        finally:
-            s.close()
+            self.end_program(s, b" ")
         if traced:
             received = from_file = 0
             with open(log, "rb") as f:
