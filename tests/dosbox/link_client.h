@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zk::dos_test {
@@ -61,5 +63,20 @@ class Client {
   int descriptor_ = -1;
   bool connected_ = false;
 };
+
+// Serves the menu's side of the link as the run's wait does (`serve` each
+// time `descriptor` is readable, or at least every 20 ms) until `done`
+// holds (true) or `patience` has passed (false).
+inline bool serve_until(int descriptor, const std::function<void()>& serve, const std::function<bool()>& done,
+                        std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd watched{descriptor, POLLIN, 0};
+    ::poll(&watched, 1, 20);
+    serve();
+  }
+  return true;
+}
 
 }  // namespace zk::dos_test

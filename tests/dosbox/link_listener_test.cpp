@@ -39,14 +39,7 @@ const std::string token = "0123456789abcdef0123456789abcdef";
 // Serves the listener as the run's wait does, until `done` holds or two
 // seconds have passed.
 bool serve_until(LinkListener& listener, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    pollfd watched{listener.descriptor(), POLLIN, 0};
-    ::poll(&watched, 1, 50);
-    listener.service();
-  }
-  return true;
+  return dos_test::serve_until(listener.descriptor(), [&] { listener.service(); }, done);
 }
 
 // Whether the listener's descriptor shows work to do right now.

@@ -40,26 +40,12 @@ class LiveProgramTest : public ::testing::Test {
   // seconds have passed.
   bool serve_until(LiveProgram& live, const std::function<bool()>& done,
                    std::chrono::milliseconds patience = 2s) {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      pollfd watched{listener.descriptor(), POLLIN, 0};
-      ::poll(&watched, 1, 20);
-      live.serve_link();
-    }
-    return true;
+    return dos_test::serve_until(listener.descriptor(), [&] { live.serve_link(); }, done, patience);
   }
 
   // The same for a listener of the test's own.
   static bool serve_until_for(LinkListener& other, LiveProgram& live, const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      pollfd watched{other.descriptor(), POLLIN, 0};
-      ::poll(&watched, 1, 20);
-      live.serve_link();
-    }
-    return true;
+    return dos_test::serve_until(other.descriptor(), [&] { live.serve_link(); }, done);
   }
 
   // The start program connected, as it does before the program starts.
