@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,10 +13,6 @@
 namespace zk::dosbox {
 
 namespace {
-
-// Through syscall(): the C library's declaration of pidfd_open is not
-// usable from C++ in every version.
-int open_end_descriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 // Whether anyone is left in `group`, whose leader has been reaped: until
 // its last member is gone, no other process can be given its number.
@@ -45,15 +40,8 @@ std::unique_ptr<DosboxProcess> DosboxProcess::start(const std::vector<std::strin
   pid_t pid = start_child(argv.front(), argv, setup);
   if (pid < 0) return nullptr;
   if (keeper) keeper->keep(pid);
-  int end_descriptor = open_end_descriptor(pid);
-  if (end_descriptor < 0) {
-    int error = errno;
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    errno = error;
-    return nullptr;
-  }
+  int end_descriptor = end_descriptor_or_end_group(pid);
+  if (end_descriptor < 0) return nullptr;
   return std::unique_ptr<DosboxProcess>(new DosboxProcess(pid, end_descriptor, std::move(keeper)));
 }
 

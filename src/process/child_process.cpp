@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +208,19 @@ int run_child(const std::string& path, const std::vector<std::string>& argv, con
   if (child < 0) return -1;
   int status = wait_status(child);
   return status < 0 ? -1 : ending_of(status);
+}
+
+// Through syscall(): the C library's declaration of pidfd_open is not
+// usable from C++ in every version.
+int end_descriptor_or_end_group(pid_t pid) {
+  int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (descriptor >= 0) return descriptor;
+  int error = errno;
+  ::kill(-pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  errno = error;
+  return -1;
 }
 
 }  // namespace zk

@@ -39,6 +39,13 @@ bool is_executable_file(const std::string& path);
 // (ProgramRun).
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup);
 
+// For a child started in a process group of its own and not reaped yet: a
+// descriptor that becomes readable once it has ended (its pidfd). Where
+// none can be had, the child's group is killed and the child reaped, and
+// -1 returned with errno saying why: a program the menu cannot watch is
+// not left running.
+int end_descriptor_or_end_group(pid_t pid);
+
 // spawnl's value for a wait status (ending.h): a normal end with its exit
 // code, or broken off by the signal that killed the program, its number
 // then the code.

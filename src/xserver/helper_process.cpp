@@ -3,15 +3,12 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace zk::xserver {
 
 namespace {
-
-int open_end_descriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 bool readable_within(int descriptor, int timeout_ms) {
   pollfd watched{descriptor, POLLIN, 0};
@@ -30,15 +27,8 @@ std::unique_ptr<HelperProcess> HelperProcess::start(const std::vector<std::strin
   setup.ignored_signals = {SIGTTOU, SIGTTIN, SIGPIPE};
   pid_t pid = start_child(argv.front(), argv, setup);
   if (pid < 0) return nullptr;
-  int end_descriptor = open_end_descriptor(pid);
-  if (end_descriptor < 0) {
-    int error = errno;
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    errno = error;
-    return nullptr;
-  }
+  int end_descriptor = end_descriptor_or_end_group(pid);
+  if (end_descriptor < 0) return nullptr;
   return std::unique_ptr<HelperProcess>(new HelperProcess(pid, end_descriptor));
 }
 

@@ -106,19 +106,7 @@ inline bool installed(const std::string& name) {
 }
 
 // DOSBox along the PATH, as zkmenu looks for it.
-inline bool dosbox_installed() {
-  const char* path = std::getenv("PATH");
-  std::string entries = path != nullptr ? path : "";
-  std::size_t begin = 0;
-  while (begin <= entries.size()) {
-    std::size_t end = entries.find(':', begin);
-    if (end == std::string::npos) end = entries.size();
-    fs::path candidate = fs::path(entries.substr(begin, end - begin)) / "dosbox";
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    begin = end + 1;
-  }
-  return false;
-}
+inline bool dosbox_installed() { return installed("dosbox"); }
 
 class HeadlessDosbox {
  public:

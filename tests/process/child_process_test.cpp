@@ -5,8 +5,10 @@
 #include "process/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,30 @@ TEST(RunChild, WhatCannotBeStartedGivesMinusOne) {
   directory.write("plain", "no program");
   ::chmod("plain", 0755);
   EXPECT_EQ(run_child("./plain", {"plain"}), -1) << "exec refuses it";
+}
+
+// The end of a child in its own group becomes readable; a child that can
+// no longer be watched (here: already reaped) gives -1 and its reason.
+TEST(EndDescriptor, IsReadableOnceTheChildEndsAndMissingForOneReaped) {
+  ChildSetup setup;
+  setup.own_process_group = true;
+  pid_t child = start_child("/bin/sleep", {"sleep", "1000"}, setup);
+  ASSERT_GT(child, 0);
+  int end = end_descriptor_or_end_group(child);
+  ASSERT_GE(end, 0);
+  pollfd watched{end, POLLIN, 0};
+  EXPECT_EQ(::poll(&watched, 1, 0), 0) << "readable while the child runs";
+  ::kill(-child, SIGKILL);
+  EXPECT_EQ(::poll(&watched, 1, 5000), 1);
+  ::close(end);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+
+  pid_t quick = start_child("/bin/true", {"true"}, setup);
+  ASSERT_GT(quick, 0);
+  ASSERT_EQ(::waitpid(quick, nullptr, 0), quick);
+  errno = 0;
+  EXPECT_EQ(end_descriptor_or_end_group(quick), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(ExecutableFile, IsAnOrdinaryFileWithAnExecuteBit) {
