@@ -50,7 +50,7 @@ class BytesKeys final : public KeySource {
 class NoWait final : public Clock {
  public:
   void sleep_seconds(unsigned) override {}
-  bool wait_for(int, std::optional<int>) override { return false; }
+  WaitEnd wait_for(int, std::optional<int>) override { return WaitEnd::not_yet; }
 };
 
 // A fresh platform with these keys: a blank screen, nothing ended, no
