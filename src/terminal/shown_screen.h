@@ -18,9 +18,11 @@ struct ShownCell {
   bool known = false;
 };
 
-// Whether a cell shown in `shown` looks as one wanted in `wanted`.
+// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
+// blinking blank does not: some terminals show blinking as a bright
+// background.
 inline bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
-  return blank ? same_colours(shown, wanted) : shown == wanted;
+  return blank ? same_colours(shown, wanted) && shown.blink == wanted.blink : shown == wanted;
 }
 
 class ShownScreen {

@@ -157,10 +157,13 @@ class SgrTerminal {
     wrap_pending_ = column_ == screen_columns;
     if (!wrap_pending_) ++column_;
   }
+  // In the background in force, and blinking where the terminal shows
+  // blinking as a bright background (urxvt).
   void erase(int column, int row) {
     Drawn cell;
     cell.glyph = ' ';
     cell.background = pen_.background;
+    cell.blink = pen_.blink;
     cell.erased = true;
     cells_[{column, row}] = cell;
   }
@@ -336,6 +339,39 @@ TEST(TextMarks, BlinkingDoesNotShowOnABlankSoABlankNeverAsksForIt) {
   StyleTable without(256);
   EXPECT_FALSE(cell_style(cell('x', white, red, true, true), without).blink);
   EXPECT_FALSE(cell_style(cell('x', white, red, true, true), without).underline);
+}
+
+// Terminals that show blinking as a bright background (urxvt) show it on
+// blanks too: blanks go out with blinking off, after a blinking glyph on
+// their row and after a screen that blinked, cleared or written.
+TEST(TextMarks, NoBlankIsDrawnBlinking) {
+  for (const char* term : {"xterm-256color", "xterm", "linux"}) {
+    Painting painting(term);
+    Screen blinking;
+    for (int column = 1; column <= screen_columns; column += 2) {
+      blinking.set_cell(column, 3, cell('K', light_gray, black, false, true));
+    }
+    blinking.set_cell(10, 5, cell('K', yellow, black, false, true));  // blanks after it in its colours
+    blinking.move_cursor(1, 10);
+    std::string frame = painting.paint(blinking);
+    for (int column = 11; column <= screen_columns; ++column) {
+      EXPECT_FALSE(painting.terminal.at(column, 5).blink) << term << " column " << column << ": "
+                                                         << ::testing::PrintToString(frame);
+    }
+
+    Screen menu;
+    menu.set_foreground(yellow);
+    menu.clear();
+    menu.move_cursor(8, 3);
+    menu.write_text("* * * Z A N D O R I K * * *");
+    frame = painting.paint(menu);
+    for (int row : {1, 3, 5}) {
+      for (int column = 1; column <= screen_columns; ++column) {
+        EXPECT_FALSE(painting.terminal.at(column, row).blink)
+            << term << " (" << column << ", " << row << "): " << ::testing::PrintToString(frame);
+      }
+    }
+  }
 }
 
 TEST(CursorShape, ABlockIsSetWhereTheTerminalCanAndTheTerminalsOwnComesBack) {
