@@ -51,6 +51,9 @@ class FrameWriter {
   // Blanks (column, row) to the end of the line in `blank`'s colours:
   // only where the terminal erases in the current ones.
   void erase_to_line_end(int column, int row, const TerminalStyle& blank);
+  // Writes the blank at (column, row) in `blank`'s colours where a clear
+  // or an erase left it: for the cell the cursor is to stand on.
+  void write_cell_under_cursor(int column, int row, const TerminalStyle& blank);
   // Plain text (ASCII) from (column, row) in the terminal's own colours.
   void put_text(int column, int row, std::string_view text);
   // Where the cursor is to stand when the frame has been drawn.

@@ -16,6 +16,10 @@ struct ShownCell {
   std::uint8_t glyph = ' ';
   TerminalStyle style{};
   bool known = false;
+  // Blanked by a clear or an erase, not written: some terminals (urxvt)
+  // keep only the background of such a cell, and draw the cursor on it in
+  // their default colours.
+  bool erased = false;
 };
 
 // Whether a cell shown in `shown` looks as one wanted in `wanted`. A

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -285,7 +286,10 @@ TEST_F(TerminalE2E, AnEightBitLocaleShowsTypedCharactersAndPassesThemOn) {
   term.send("J\xFCrgen\r");
   ASSERT_TRUE(program_ran(term));
   std::string echoed = term.output_since(before);
-  EXPECT_NE(echoed.find("J\xFCrgen"), std::string::npos) << ::testing::PrintToString(echoed);
+  // Each character is followed by the blank the cursor then stands on,
+  // written so that the cursor shows in its colours, and a step back.
+  std::string characters = std::regex_replace(echoed, std::regex(" \b"), "");
+  EXPECT_NE(characters.find("J\xFCrgen"), std::string::npos) << ::testing::PrintToString(echoed);
   EXPECT_EQ(game.read("ran"), "J\xFCrgen");
   ASSERT_TRUE(term.wait_for([&] { return term.find_text("Press any key to continue...").has_value(); },
                             "the prompt after the generator"));

@@ -374,6 +374,56 @@ TEST(TextMarks, NoBlankIsDrawnBlinking) {
   }
 }
 
+// The cursor shows in the colours of the cell it stands on, and urxvt
+// keeps only the background of a cell it cleared: the blank under the
+// cursor is written in its colours, at the menu's prompt and at a DOS
+// prompt, and again after the row was erased around it.
+struct CursorCellCase {
+  const char* name;
+  int cursor_column;
+  int cursor_row;
+  const char* text;  // written before the cursor, at the start of its row
+  int foreground;
+};
+
+void PrintTo(const CursorCellCase& c, std::ostream* out) { *out << c.name; }
+
+class CursorCell : public ::testing::TestWithParam<CursorCellCase> {};
+
+TEST_P(CursorCell, IsWrittenInItsColoursNotLeftAsTheClearMadeIt) {
+  const CursorCellCase& c = GetParam();
+  for (const char* term : {"xterm-256color", "xterm", "screen"}) {
+    Painting painting(term);
+    Screen screen;
+    screen.set_foreground(c.foreground);
+    screen.clear();
+    screen.move_cursor(c.cursor_column - static_cast<int>(std::string_view(c.text).size()), c.cursor_row);
+    screen.write_text(c.text);
+    std::string frame = painting.paint(screen);
+    const Drawn& under = painting.terminal.at(c.cursor_column, c.cursor_row);
+    Drawn expected_colours = painting.terminal.at(c.cursor_column - 1, c.cursor_row);
+    EXPECT_FALSE(under.erased) << term << ": " << ::testing::PrintToString(frame);
+    EXPECT_EQ(under.foreground, expected_colours.foreground) << term << ": " << ::testing::PrintToString(frame);
+    EXPECT_EQ(under.background, expected_colours.background) << term;
+
+    // What follows the cursor is erased anew, "Invalid Choice" gone.
+    screen.write_text("Invalid Choice");  // at the cursor
+    painting.paint(screen);
+    screen.move_cursor(c.cursor_column, c.cursor_row);
+    screen.write_text(std::string(14, ' '));
+    screen.move_cursor(c.cursor_column, c.cursor_row);
+    frame = painting.paint(screen);
+    EXPECT_FALSE(painting.terminal.at(c.cursor_column, c.cursor_row).erased)
+        << term << ": " << ::testing::PrintToString(frame);
+    EXPECT_EQ(painting.paint(screen), "") << term << ": a frame without changes sends nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, CursorCell,
+                         ::testing::Values(CursorCellCase{"Menu", 23, 21, "-> ", yellow},
+                                           CursorCellCase{"DosPrompt", 5, 1, "C:\\>", light_gray}),
+                         [](const ::testing::TestParamInfo<CursorCellCase>& each) { return each.param.name; });
+
 TEST(CursorShape, ABlockIsSetWhereTheTerminalCanAndTheTerminalsOwnComesBack) {
   Painting painting("xterm-256color");
   Screen screen = marked_screen();
