@@ -254,6 +254,10 @@ char cp437_to_ascii(std::uint8_t byte) {
     case 0xCF: case 0xD0: case 0xD7: case 0xD8: return '+';
     case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD:
     case 0xDE: case 0xDF: case 0xFE: return '#';
+    case 0x10: case 0x1A: return '>';                        // arrows
+    case 0x11: case 0x1B: return '<';
+    case 0x18: case 0x1E: return '^';
+    case 0x19: case 0x1F: return 'v';
     case 0x00: case 0xFF: return ' ';
     default: return '?';
   }

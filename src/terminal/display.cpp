@@ -43,7 +43,8 @@ class TtyDisplay final : public TerminalDisplay {
         capabilities_(std::move(capabilities)),
         glyphs_(utf8, capabilities_.line_drawing_map,
                 !capabilities_.line_drawing_on.empty() && !capabilities_.line_drawing_off.empty(), fills_one_cell,
-                utf8 ? nullptr : locale_byte_charset()),
+                utf8 ? nullptr : locale_byte_charset(),
+                capabilities_.multiplexer ? LineDrawingUse::lines_only : LineDrawingUse::whole_set),
         painter_(capabilities_, glyphs_),
         utf8_(utf8) {
     read_window_size();

@@ -3,6 +3,8 @@
 
 #include "terminal/terminfo.h"
 
+#include <string_view>
+
 #include "terminal/capability_text.h"
 
 // Last: its macros would rename words of every header after it. They
@@ -84,6 +86,17 @@ Capabilities read_entry() {
   return c;
 }
 
+// screen's and tmux's own types, and their variants: "screen.xterm-256color",
+// "tmux-256color".
+bool is_multiplexer(std::string_view term) {
+  for (std::string_view name : {"screen", "tmux"}) {
+    if (term == name || (term.starts_with(name) && (term[name.size()] == '-' || term[name.size()] == '.'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Capabilities> load_capabilities(const char* term, int fd, std::string& error) {
@@ -97,6 +110,7 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
     return std::nullopt;
   }
   Capabilities capabilities = read_entry();
+  capabilities.multiplexer = is_multiplexer(term);
   // Everything needed is copied out; filling in parameters needs no entry.
   del_curterm(cur_term);
   if (capabilities.cursor_address.empty()) {

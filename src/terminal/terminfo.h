@@ -43,6 +43,9 @@ struct Capabilities {
   bool wraps_at_margin = false;       // am
   bool defers_wrap = false;           // xenl: the wrap waits for the next glyph
   int colours = 0;                    // 0 without colours
+  // A terminal multiplexer (screen, tmux): what its line-drawing set shows
+  // beyond lines and corners depends on the terminal outside it.
+  bool multiplexer = false;
 
   // Whether the terminal speaks ECMA-48 (its cursor address is CSI ...):
   // it then takes DEC private mode settings, and ignores those it lacks.

@@ -11,6 +11,7 @@
 
 #include "screen/byte_charset.h"
 #include "support/case_names.h"
+#include "support/terminfo_entry.h"
 #include "support/utf8_locale.h"
 
 namespace zk::terminal {
@@ -119,6 +120,43 @@ const LineCase line_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sets, WithoutUtf8, ::testing::ValuesIn(line_cases), zk::testing::by_name<LineCase>);
+
+// screen and tmux list the whole VT100 set but draw its characters with
+// what the terminal outside them has: under them only lines, corners,
+// tees and crosses go through the set, the rest as plain ASCII.
+TEST(GlyphTable, UnderAMultiplexerOnlyLinesAndCornersUseTheLineDrawingSet) {
+  struct Case {
+    std::uint8_t byte;
+    const char* whole_set;   // what the whole set sends
+    const char* lines_only;  // and under a multiplexer
+    bool line_drawing;       // under a multiplexer
+  };
+  // screen's acsc: the VT100 set with the block and the arrows.
+  constexpr const char* screen_set = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  GlyphTable whole(false, screen_set, true, every_glyph_fills_a_cell);
+  GlyphTable lines(false, screen_set, true, every_glyph_fills_a_cell, nullptr, LineDrawingUse::lines_only);
+  for (const Case& c : std::vector<Case>{{0xC9, "l", "l", true},  {0xCD, "q", "q", true},
+                                         {0xBA, "x", "x", true},  {0xBC, "j", "j", true},
+                                         {0xC3, "t", "t", true},  {0xC5, "n", "n", true},
+                                         {0xDB, "0", "#", false}, {0xB1, "a", "#", false},
+                                         {0x1A, "+", ">", false}, {0x1B, ",", "<", false},
+                                         {0x18, "-", "^", false}, {0x19, ".", "v", false},
+                                         {0xF8, "f", "?", false}, {0x04, "`", "?", false}}) {
+    EXPECT_EQ(whole.of(c.byte).bytes, c.whole_set) << int{c.byte};
+    EXPECT_TRUE(whole.of(c.byte).line_drawing) << int{c.byte};
+    EXPECT_EQ(lines.of(c.byte).bytes, c.lines_only) << int{c.byte};
+    EXPECT_EQ(lines.of(c.byte).line_drawing, c.line_drawing) << int{c.byte};
+  }
+}
+
+TEST(Capabilities, ScreenAndTmuxAreMultiplexers) {
+  for (const char* term : {"screen", "screen-256color", "screen.xterm-256color", "tmux", "tmux-256color"}) {
+    EXPECT_TRUE(zk::testing::terminfo_entry(term).multiplexer) << term;
+  }
+  for (const char* term : {"xterm", "xterm-256color", "linux", "vt100", "rxvt-unicode"}) {
+    EXPECT_FALSE(zk::testing::terminfo_entry(term).multiplexer) << term;
+  }
+}
 
 TEST(GlyphTable, WithoutUtf8NoByteOfTheCodePageIsSentAsItStands) {
   for (const char* map : {vt100_set, code_page_set, ""}) {
