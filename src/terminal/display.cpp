@@ -65,6 +65,7 @@ class TtyDisplay final : public TerminalDisplay {
   std::string reset_bytes() const override;
   bool utf8() const override { return utf8_; }
   void set_cursor_question(CursorQuestion* question) override { question_ = question; }
+  void ask_for_sixteen_colours() override;
 
  private:
   void read_window_size();
@@ -104,6 +105,15 @@ void TtyDisplay::put_back_moving_modes() {
   writer.append_raw(resets_moving_the_cursor(capabilities_, writer.window_rows()));
   writer.forget_state();
   moving_modes_pending_ = false;
+}
+
+// The last of the sixteen is asked for: a terminal that has it has them all.
+void TtyDisplay::ask_for_sixteen_colours() {
+  constexpr int last_bright_colour = 15;
+  if (capabilities_.colours != 8 || !capabilities_.speaks_ansi() || question_ == nullptr) return;
+  if (!question_->has_palette_colour(last_bright_colour, capabilities_.cursor_question)) return;
+  use_sixteen_colours(capabilities_);
+  painter_.colours_changed();
 }
 
 void TtyDisplay::present(const Screen& screen) {

@@ -23,6 +23,12 @@ class CursorQuestion {
  public:
   virtual ~CursorQuestion() = default;
   virtual std::optional<CursorPosition> ask_cursor_position(const std::string& question) = 0;
+  // Asks the terminal for colour `colour` of its palette (OSC 4), then
+  // where its cursor is (`cursor_question`), which every terminal answers:
+  // true when the colour's answer came before that one. A terminal without
+  // such a colour, or that does not tell its palette, leaves the question
+  // unanswered.
+  virtual bool has_palette_colour(int colour, const std::string& cursor_question) = 0;
 };
 
 class TerminalDisplay : public Display {
@@ -45,6 +51,11 @@ class TerminalDisplay : public Display {
   // Whether the terminal sends and shows UTF-8 (the locale says so).
   virtual bool utf8() const = 0;
   virtual void set_cursor_question(CursorQuestion* question) = 0;
+  // Where terminfo gives eight colours, asks the terminal (through the
+  // cursor question set) whether it has sixteen, as most terminals that
+  // call themselves xterm do, and draws with them if so. Before the
+  // first frame.
+  virtual void ask_for_sixteen_colours() = 0;
 };
 
 // The display on `tty`, whose modes `modes` switches. nullptr, with a line

@@ -20,6 +20,11 @@ void FrameWriter::forget() {
   forget_state();
 }
 
+void FrameWriter::colours_changed() {
+  pen_.forget_colour_settings();
+  forget();
+}
+
 void FrameWriter::forget_state() {
   cursor_.forget();
   pen_.forget();

@@ -31,6 +31,8 @@ class FrameWriter {
   int window_rows() const { return window_.rows; }
   // Another program has had the terminal: nothing of it is known.
   void forget();
+  // The capabilities' colour settings have changed.
+  void colours_changed();
 
   // Whether (column, row) of the 80x25 screen shows `glyph` in `style`.
   // Inline: the painter asks for every cell of the screen.

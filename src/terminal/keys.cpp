@@ -105,6 +105,21 @@ class TtyReader {
   TtyReader(const TtyReader&) = delete;
   TtyReader& operator=(const TtyReader&) = delete;
 
+  bool has_palette_colour(int colour, const std::string& cursor_question) {
+    if (cursor_question.empty() || hung_up_) return false;
+    std::string questions = "\033]4;" + std::to_string(colour) + ";?\033\\" + cursor_question;
+    ssize_t written = ::write(tty_, questions.data(), questions.size());
+    if (written != static_cast<ssize_t>(questions.size())) return false;
+    decoder_.expect_palette_answer();
+    decoder_.expect_cursor_report();
+    int answered_before = decoder_.palette_answers();
+    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
+    for (;;) {
+      if (decoder_.take_cursor_report()) return decoder_.palette_answers() > answered_before;
+      if (hung_up_ || !wait_and_read(deadline)) return false;
+    }
+  }
+
   std::optional<CursorPosition> ask_cursor_position(const std::string& question) {
     if (question.empty() || hung_up_) return std::nullopt;
     ssize_t written = ::write(tty_, question.data(), question.size());
@@ -214,6 +229,10 @@ class TerminalKeys final : public TerminalKeySource {
     return reader_.ask_cursor_position(question);
   }
 
+  bool has_palette_colour(int colour, const std::string& cursor_question) override {
+    return reader_.has_palette_colour(colour, cursor_question);
+  }
+
  private:
   TtyReader reader_;
 };
@@ -229,6 +248,13 @@ class TerminalAnswers final : public CursorQuestion {
     while (reader_.decoder().next_code()) {
     }
     return answer;
+  }
+
+  bool has_palette_colour(int colour, const std::string& cursor_question) override {
+    bool has = reader_.has_palette_colour(colour, cursor_question);
+    while (reader_.decoder().next_code()) {
+    }
+    return has;
   }
 
  private:

@@ -29,6 +29,12 @@ class Pen {
   void reset();
   // Someone else has written to the terminal: nothing is known.
   void forget() { known_ = charset_known_ = false; }
+  // The capabilities' colour settings have changed: those kept go.
+  void forget_colour_settings() {
+    foregrounds_.fill({});
+    backgrounds_.fill({});
+    forget();
+  }
   // The frame was taken: the next one starts with no setting to join.
   void start_frame() { setting_end_ = std::string::npos; }
 

@@ -26,6 +26,12 @@ void ScreenPainter::set_window(int columns, int rows) {
   repaint_ = true;
 }
 
+void ScreenPainter::colours_changed() {
+  styles_ = StyleTable(capabilities_.colours, styles_.marks());
+  writer_.colours_changed();
+  repaint_ = true;
+}
+
 bool ScreenPainter::window_too_small() const {
   return writer_.window_columns() < screen_columns || writer_.window_rows() < screen_rows;
 }

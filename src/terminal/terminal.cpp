@@ -99,6 +99,7 @@ bool start_terminal(std::string& error) {
   s.modes = std::move(modes);
   s.display = std::move(display);
   connect_keys(s, tty);
+  s.display->ask_for_sixteen_colours();
   s.clock = terminal::terminal_clock(*s.display);
   s.running = true;
 

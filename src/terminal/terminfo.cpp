@@ -126,6 +126,13 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
   return capabilities;
 }
 
+// As xterm-16color's own entry sets them.
+void use_sixteen_colours(Capabilities& capabilities) {
+  capabilities.colours = 16;
+  capabilities.foreground = "\033[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm";
+  capabilities.background = "\033[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm";
+}
+
 std::string with_parameters(const std::string& capability, int first, int second) {
   if (capability.empty()) return {};
   const char* filled = tiparm(capability.c_str(), first, second);

@@ -57,6 +57,11 @@ struct Capabilities {
 // there is no entry or the terminal cannot place its cursor.
 std::optional<Capabilities> load_capabilities(const char* term, int fd, std::string& error);
 
+// The terminal answered that it has sixteen colours though its entry
+// gives eight: colours 8-15 are set as aixterm's bright ones (SGR 90-97
+// and 100-107), which such terminals take.
+void use_sixteen_colours(Capabilities& capabilities);
+
 // A parameterised capability filled in; empty when `capability` is.
 std::string with_parameters(const std::string& capability, int first, int second = 0);
 
