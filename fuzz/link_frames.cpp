@@ -28,7 +28,7 @@
 namespace {
 
 using zk::fuzz::check;
-using namespace zk::dos_detail;
+using namespace zk::dosbox;
 
 void check_cursor(const zk::Screen& model) {
   check(model.cursor_column() >= 1 && model.cursor_column() <= zk::screen_columns, "the cursor's column is 1 to 80");

@@ -42,4 +42,9 @@ bool wait_for(int descriptor, std::optional<int> timeout_ms);
 // of the terminal about where the program left its cursor.
 void note_program_screen_restored(bool restored);
 
+// Called once a started program has ended and everything made for it is
+// cleaned up: when a signal that ends the menu came meanwhile, the menu ends
+// now, as that signal ends it (terminal restored, status 128 + signal).
+void end_if_signalled();
+
 }  // namespace zk::dos_detail

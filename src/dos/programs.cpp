@@ -1,5 +1,6 @@
-// The process side of DOS: the current directory, waits, starting another
-// program and waiting for it, and the end of the program.
+// The process side of DOS: the current directory, waits, spawnl (which
+// hands a DOS program to DOSBox and starts a Linux one), and the end of the
+// program.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,12 +15,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dos/child_process.h"
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
-#include "dos/signals.h"
+#include "dos/program_format.h"
 #include "dos/spawn_seam.h"
 #include "dosbox/run_program.h"
+#include "process/child_process.h"
+#include "process/signals.h"
 #include "screen/cp437.h"
 #include "screen/platform.h"
 
@@ -57,14 +59,6 @@ bool dos_detail::wait_for(int descriptor, std::optional<int> timeout_ms) {
 
 namespace {
 
-// The status of a child that could not be made to run.
-constexpr int exec_failed_status = 127;
-// DOS's kind of ending in the high byte: 0 a normal end; 1 ended by a
-// break, which stands here for any signal that killed the program (its
-// number in the low byte).
-constexpr int normal_ending = 0;
-constexpr int broken_off_ending = 1;
-
 // The program file: in the current directory only, in any case. Looked at
 // before anything starts, so that a missing program gives -1 without
 // touching the terminal.
@@ -87,184 +81,9 @@ std::vector<std::string> argument_list(std::string_view program,
   return arguments;
 }
 
-// The highest descriptor worth marking when close_range is missing.
-int descriptor_limit() {
-  long limit = ::sysconf(_SC_OPEN_MAX);
-  return static_cast<int>(std::clamp(limit, 256L, 65536L));
-}
-
-// Everything the child needs, made before the fork: after it only calls
-// that are safe there may run.
-struct PreparedChild {
-  std::vector<std::string> arguments;
-  std::vector<char*> argv;
-  std::vector<std::string> environment;
-  std::vector<char*> envp;
-  int streams[3] = {-1, -1, -1};
-  int highest_descriptor = 0;
-  std::string working_directory;
-  bool own_process_group = false;
-  int parent_death_signal = 0;
-  pid_t parent = 0;
-  std::vector<int> ignored_signals;
-};
-
-bool same_variable(const std::string& entry, const std::string& setting) {
-  std::size_t equals = setting.find('=');
-  std::string_view name(setting.data(), equals == std::string::npos ? setting.size() : equals + 1);
-  return entry.compare(0, name.size(), name) == 0;
-}
-
-std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string variable(*entry);
-    bool replaced = std::any_of(settings.begin(), settings.end(),
-                                [&](const std::string& setting) { return same_variable(variable, setting); });
-    if (!replaced) environment.push_back(std::move(variable));
-  }
-  environment.insert(environment.end(), settings.begin(), settings.end());
-  return environment;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-PreparedChild prepare_child(const std::vector<std::string>& argv, const ChildSetup& setup) {
-  PreparedChild child;
-  child.arguments = argv;
-  child.argv = pointers_to(child.arguments);
-  child.environment = environment_with(setup.environment);
-  child.envp = pointers_to(child.environment);
-  child.streams[0] = setup.standard_input;
-  child.streams[1] = setup.standard_output;
-  child.streams[2] = setup.standard_error;
-  child.highest_descriptor = descriptor_limit();
-  child.working_directory = setup.working_directory;
-  child.own_process_group = setup.own_process_group;
-  child.parent_death_signal = setup.parent_death_signal;
-  child.parent = ::getpid();
-  child.ignored_signals = setup.ignored_signals;
-  return child;
-}
-
-[[noreturn]] void report_and_leave(int report_descriptor) {
-  int error = errno;
-  ssize_t written = ::write(report_descriptor, &error, sizeof error);
-  static_cast<void>(written);
-  ::_exit(exec_failed_status);
-}
-
-// The parent-death signal, without the race of a parent that died before
-// it was set (the child has then been handed to another parent already).
-void follow_parent(const PreparedChild& child) {
-  if (child.parent_death_signal == 0) return;
-  if (::prctl(PR_SET_PDEATHSIG, child.parent_death_signal) != 0 || ::getppid() != child.parent) {
-    ::_exit(exec_failed_status);
-  }
-}
-
-// In the child between fork and exec: only calls that are safe there.
-// Signals the menu changed go back to their defaults, except those that
-// were ignored when the menu started, which the program inherits ignored
-// as it would have without the menu; nothing stays blocked; none of the
-// menu's descriptors beyond the standard three reach the program.
-[[noreturn]] void become_program(const char* path, const PreparedChild& child, int report_descriptor) {
-  if (child.own_process_group) ::setpgid(0, 0);
-  follow_parent(child);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  for (int signal_number : remembered_signals) {
-    if (!ignored_at_start(signal_number)) ::sigaction(signal_number, &standard, nullptr);
-  }
-  struct sigaction ignore = standard;
-  ignore.sa_handler = SIG_IGN;
-  for (int signal_number : child.ignored_signals) ::sigaction(signal_number, &ignore, nullptr);
-  sigset_t nothing;
-  sigemptyset(&nothing);
-  ::sigprocmask(SIG_SETMASK, &nothing, nullptr);
-  for (int stream = 0; stream < 3; ++stream) {
-    if (child.streams[stream] >= 0 && ::dup2(child.streams[stream], stream) < 0) report_and_leave(report_descriptor);
-  }
-  if (!child.working_directory.empty() && ::chdir(child.working_directory.c_str()) != 0) {
-    report_and_leave(report_descriptor);
-  }
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int descriptor = 3; descriptor < child.highest_descriptor; ++descriptor) {
-      ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    }
-  }
-  ::execve(path, child.argv.data(), child.envp.data());
-  report_and_leave(report_descriptor);
-}
-
-// The report pipe stays silent and closes when exec succeeds; a child that
-// could not exec (not a program the system can load) writes its errno.
-int exec_error(int report_descriptor) {
-  int error = 0;
-  ssize_t reported = 0;
-  do {
-    reported = ::read(report_descriptor, &error, sizeof error);
-  } while (reported < 0 && errno == EINTR);
-  return reported > 0 ? error : 0;
-}
-
-int wait_status(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
-}
-
 }  // namespace
 
-pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
-  remember_start_dispositions();
-  PreparedChild prepared = prepare_child(argv, setup);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
-  pid_t child = ::fork();
-  if (child == 0) become_program(path.c_str(), prepared, report[1]);
-  int error = errno;
-  // Also here, so that the group exists before the caller signals it.
-  if (child > 0 && setup.own_process_group) ::setpgid(child, child);
-  ::close(report[1]);
-  if (child > 0) error = exec_error(report[0]);
-  ::close(report[0]);
-  if (child > 0 && error != 0) {
-    wait_status(child);
-    child = -1;
-  }
-  errno = error;
-  return child;
-}
-
-int ending_of(int status) {
-  if (WIFEXITED(status)) return (normal_ending << 8) | (WEXITSTATUS(status) & 0xFF);
-  if (WIFSIGNALED(status)) return (broken_off_ending << 8) | (WTERMSIG(status) & 0xFF);
-  return -1;
-}
-
-int run_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
-  pid_t child = -1;
-  std::optional<ProgramRun> run;
-  {
-    EndingSignalsHeld held;
-    child = start_child(path, argv, setup);
-    if (child > 0) run.emplace(child, TerminalHolder::program);
-  }
-  if (child < 0) return -1;
-  int status = wait_status(child);
-  return status < 0 ? -1 : ending_of(status);
-}
-
-void end_if_signalled() {
+void dos_detail::end_if_signalled() {
   if (int signal_number = take_ending_signal(); signal_number != 0) exit(128 + signal_number);
 }
 
@@ -293,11 +112,11 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
   if (!path) return -1;
   // A DOS program copied from a PC usually has no execute bit, and needs
   // none: DOSBox runs it.
-  switch (dos_detail::program_format(*path)) {
-    case dos_detail::ProgramFormat::dos:
-      return dos_detail::run_dos_program(program, dos_detail::dos_command_tail(args));
-    case dos_detail::ProgramFormat::unloadable: return -1;
-    case dos_detail::ProgramFormat::native: break;
+  switch (program_format(*path)) {
+    case ProgramFormat::dos:
+      return dosbox::run_dos_program(program, dos_command_tail(args));
+    case ProgramFormat::unloadable: return -1;
+    case ProgramFormat::native: break;
   }
   if (!dos_detail::is_executable_file(*path)) return -1;
   std::vector<std::string> arguments = argument_list(program, args);
@@ -314,7 +133,7 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
     result = run_child(*path, arguments);
     if (display != nullptr) display->take_back();
   }
-  end_if_signalled();
+  dos_detail::end_if_signalled();
   return result;
 }
 

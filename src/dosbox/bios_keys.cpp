@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -95,4 +95,4 @@ ProgramKeys::Typed ProgramKeys::feed(int code) {
   return Typed{Kind::key, bios_key_of_character(byte)};
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 struct BiosKey {
   std::uint8_t scan_code = 0;
@@ -51,4 +51,4 @@ class ProgramKeys {
   bool scan_code_next_ = false;
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -8,7 +8,7 @@
 
 #include "dos/dos_detail.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -87,4 +87,4 @@ void DosboxProcess::end() {
   reap();
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

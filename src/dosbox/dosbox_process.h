@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/child_process.h"
-#include "dos/signals.h"
+#include "process/child_process.h"
+#include "process/signals.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 class DosboxProcess {
  public:
@@ -62,4 +62,4 @@ class DosboxProcess {
   std::optional<ProgramRun> run_;  // until it is reaped
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -4,7 +4,7 @@
 
 #include "dos/dos_detail.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -15,7 +15,7 @@ bool is_set(const char* name) {
 
 bool window_refused() {
   const char* value = std::getenv("ZKMENU_DOSBOX_WINDOW");
-  return value != nullptr && same_name_any_case(value, "no");
+  return value != nullptr && dos_detail::same_name_any_case(value, "no");
 }
 
 }  // namespace
@@ -32,4 +32,4 @@ std::string needs_window_message(std::string_view program) {
   return std::string(program) + " uses graphics: it needs a graphical display for DOSBox";
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // A window needs a graphical display (X11's DISPLAY or Wayland's
 // WAYLAND_DISPLAY), and the user may do without it where there is one:
@@ -22,4 +22,4 @@ std::vector<std::string> windowless_environment();
 // graphics mode, which the terminal cannot show; the program is ended.
 std::string needs_window_message(std::string_view program);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -1,5 +1,5 @@
 # cmake -DINPUT=<binary> -DOUTPUT=<file.cpp> -P embed.cmake
-# Writes the bytes of INPUT as the body of dos_detail::start_program().
+# Writes the bytes of INPUT as the body of dosbox::start_program().
 file(READ ${INPUT} bytes HEX)
 string(LENGTH "${bytes}" digits)
 math(EXPR size "${digits} / 2")
@@ -9,7 +9,7 @@ file(WRITE ${OUTPUT}
 "// Made at build time from start.asm; do not edit.
 #include \"dosbox/zkstart_com.h\"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 constexpr unsigned char start_program_bytes[${size}] = {
@@ -21,5 +21,5 @@ std::string_view start_program() {
   return {reinterpret_cast<const char*>(start_program_bytes), sizeof start_program_bytes};
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox
 ")

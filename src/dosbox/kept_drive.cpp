@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::variant<std::string, PlaceProblem> kept_drive(const std::string& game_direc
   return drive;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

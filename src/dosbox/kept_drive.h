@@ -13,7 +13,7 @@
 
 #include "dosbox/user_places.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // The drive's directory name for a game directory's real path: the
 // directory's own name, made of plain characters, and a 64-bit FNV-1a hash
@@ -26,4 +26,4 @@ std::string drive_name(std::string_view game_directory);
 // by the user) is left alone: then there is no drive.
 std::variant<std::string, PlaceProblem> kept_drive(const std::string& game_directory);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

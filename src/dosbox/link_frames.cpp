@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<LinkFrame> LinkDecoder::next() {
   return std::nullopt;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

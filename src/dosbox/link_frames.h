@@ -40,7 +40,7 @@
 #include <string>
 #include <string_view>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 inline constexpr std::uint8_t link_frame_mark = 0x7E;
 inline constexpr std::size_t link_token_length = 32;
@@ -89,4 +89,4 @@ class LinkDecoder {
   std::size_t dropped_ = 0;
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -292,4 +292,4 @@ void LinkListener::set_timer() {
   ::timerfd_settime(timer_, 0, &setting, nullptr);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

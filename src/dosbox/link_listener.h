@@ -25,7 +25,7 @@
 
 #include "dosbox/link_frames.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // A token of 128 random bits (getrandom) as 32 lowercase hexadecimal
 // characters; nullopt when no random bits can be had.
@@ -114,4 +114,4 @@ class LinkListener {
   bool watching_output_ = false;
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

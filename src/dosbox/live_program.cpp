@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dos/dos_detail.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "screen/platform.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -56,7 +56,7 @@ void wait_beside(int descriptor, std::vector<int>& typed) {
   if (KeySource* keys = platform().keys) {
     keys->wait_beside(descriptor, std::nullopt, typed);
   } else {
-    wait_for(descriptor, std::nullopt);
+    dos_detail::wait_for(descriptor, std::nullopt);
   }
 }
 
@@ -159,4 +159,4 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
   return end;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

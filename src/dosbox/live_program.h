@@ -17,7 +17,7 @@
 #include "dosbox/program_screen.h"
 #include "dosbox/screen_mirror.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // How a run ended.
 enum class LiveEnd {
@@ -66,4 +66,4 @@ class LiveProgram {
 // Whatever is typed meanwhile is the program's, never the menu's.
 LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -152,4 +152,4 @@ ProgramScreen program_screen_of(const Screen& model) {
   return screen;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

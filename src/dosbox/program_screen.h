@@ -7,7 +7,7 @@
 
 #include "screen/screen.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // The tallest text screen a PC's BIOS sets (VGA's 80x50); `cells` holds it.
 inline constexpr int program_screen_rows = 50;
@@ -45,4 +45,4 @@ void show_program_screen(Screen& model, const ProgramScreen& screen);
 // The model's 80x25 screen as a program starts on it (mode 3).
 ProgramScreen program_screen_of(const Screen& model);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -4,7 +4,7 @@
 
 #include "dosbox/link_frames.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -155,4 +155,4 @@ int spawn_result(const std::optional<DosReport>& report) {
   return (report->ending_kind & 0xFF) << 8 | (report->exit_code & 0xFF);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

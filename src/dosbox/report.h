@@ -11,12 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "dos/program_format.h"
 #include "dosbox/program_screen.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
-// The longest command tail DOS passes on.
-inline constexpr std::size_t dos_tail_limit = 126;
 // The longest DOS path of a program EXEC is given here (DOS's own limit is
 // lower still).
 inline constexpr std::size_t dos_path_limit = 127;
@@ -68,4 +67,4 @@ std::optional<DosReport> decode_report(std::string_view bytes);
 // the exit code in the low byte, or -1 when the program did not run.
 int spawn_result(const std::optional<DosReport>& report);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

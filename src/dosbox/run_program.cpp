@@ -11,55 +11,26 @@
 #include <variant>
 #include <vector>
 
-#include "dos/child_process.h"
-#include "screen/console.h"
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
-#include "dos/signals.h"
+#include "dos/start_problem.h"
 #include "dosbox/dosbox_process.h"
+#include "dosbox/dosbox_settings.h"
 #include "dosbox/dosbox_window.h"
+#include "dosbox/find_dosbox.h"
 #include "dosbox/link_listener.h"
 #include "dosbox/live_program.h"
 #include "dosbox/kept_drive.h"
-#include "dosbox/mz_header.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/user_places.h"
+#include "process/child_process.h"
+#include "process/signals.h"
 #include "screen/platform.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
-
-constexpr unsigned problem_pause = 3;
-constexpr int problem_row = 25;
-// Short of column 80: a glyph there would scroll the screen.
-constexpr std::size_t problem_room = screen_columns - 1;
-
-// As execvp looks a name up: each PATH entry in turn, an empty one being
-// the current directory.
-std::optional<std::string> along_path(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  std::string_view entries = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (;;) {
-    std::size_t end = entries.find(':');
-    std::string_view entry = entries.substr(0, end);
-    std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/" +
-                            std::string(name);
-    if (is_executable_file(candidate)) return candidate;
-    if (end == std::string_view::npos) return std::nullopt;
-    entries.remove_prefix(end + 1);
-  }
-}
-
-// DOSBox starts in the run's directory: a relative path is made absolute
-// first.
-std::optional<std::string> absolute(std::optional<std::string> path) {
-  if (!path || path->front() == '/') return path;
-  std::optional<std::string> here = zk::getcwd();
-  if (!here) return std::nullopt;
-  return *here + "/" + *path;
-}
 
 // What became of a run: the program's report, or what the user is told.
 struct DosRun {
@@ -183,90 +154,20 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
 
 }  // namespace
 
-ProgramFormat program_format(const std::string& path) {
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return ProgramFormat::unloadable;
-  char start[mz_header_fields] = {};
-  ssize_t count = ::read(descriptor, start, sizeof start);
-  struct stat status {};
-  bool sized = ::fstat(descriptor, &status) == 0;
-  ::close(descriptor);
-  std::string_view first(start, count > 0 ? static_cast<std::size_t>(count) : 0);
-  if (has_mz_mark(first)) {
-    bool loadable = sized && is_loadable_mz(first, static_cast<std::uint64_t>(status.st_size));
-    return loadable ? ProgramFormat::dos : ProgramFormat::unloadable;
-  }
-  if (first.starts_with("#!") || first.starts_with("\x7F" "ELF")) return ProgramFormat::native;
-  return ProgramFormat::unloadable;
-}
-
-std::string dos_command_tail(std::initializer_list<std::string_view> args) {
-  std::string tail;
-  const std::string_view* next = args.begin();
-  if (next != args.end()) ++next;
-  for (; next != args.end() && !next->empty(); ++next) {
-    if (tail.size() + 1 + next->size() > dos_tail_limit) break;
-    tail += ' ';
-    tail += *next;
-  }
-  return tail;
-}
-
-std::optional<std::string> user_settings_file() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') return std::nullopt;
-  for (const char* name : user_settings_names) {
-    std::string candidate = std::string(home) + "/.dosbox/" + name;
-    struct stat status {};
-    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return candidate;
-  }
-  return std::nullopt;
-}
-
-DosboxSettings settings_for(const std::string& game_directory) {
-  DosboxSettings settings;
-  settings.user_settings = user_settings_file();
-  std::string game_settings = game_directory + "/" + resolve_dos_name("dosbox.conf");
-  struct stat status {};
-  if (::stat(game_settings.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    settings.game_settings = game_settings;
-  }
-  return settings;
-}
-
-std::optional<std::string> find_dosbox() {
-  const char* chosen = std::getenv("ZKMENU_DOSBOX");
-  std::string name = chosen != nullptr && *chosen != '\0' ? chosen : "dosbox";
-  if (name.find('/') == std::string::npos) return absolute(along_path(name));
-  if (is_executable_file(name)) return absolute(name);
-  return std::nullopt;
-}
-
-void show_start_problem(std::string_view text) {
-  Screen& screen = platform().screen;
-  const Screen before = screen;
-  gotoxy(1, problem_row);
-  textcolor(light_red);
-  std::string_view shown = text.substr(0, problem_room);
-  cprintf("%.*s", static_cast<int>(shown.size()), shown.data());
-  sleep(problem_pause);
-  screen = before;
-}
-
 int run_dos_program(std::string_view program, std::string_view tail) {
   // DOSBox never writes to the terminal, so whatever happens here the
   // terminal's cursor is the model's: nothing needs asking of it afterwards.
-  note_program_screen_restored(true);
+  dos_detail::note_program_screen_restored(true);
   std::optional<std::string> dosbox = find_dosbox();
   if (!dosbox) {
     show_start_problem(std::string(program) + " is a DOS program: install DOSBox to start it");
     return -1;
   }
   DosRun run = run_in_dosbox(*dosbox, program, tail);
-  end_if_signalled();
+  dos_detail::end_if_signalled();
   if (run.problem) show_start_problem(*run.problem);
   if (run.report && run.report->screen) show_program_screen(platform().screen, *run.report->screen);
   return run.broken_off ? broken_off_result : spawn_result(run.report);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

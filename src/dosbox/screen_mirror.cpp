@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -133,4 +133,4 @@ void ScreenMirror::apply_scroll(std::string_view payload) {
   for (auto cell = end - row_bytes * lines; cell != end; cell += 2) blank(&*cell);
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

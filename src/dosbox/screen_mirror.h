@@ -7,7 +7,7 @@
 #include "dosbox/link_frames.h"
 #include "dosbox/program_screen.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 class ScreenMirror {
  public:
@@ -39,4 +39,4 @@ class ScreenMirror {
   int ending_ = -1;
 };
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

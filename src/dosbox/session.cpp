@@ -17,7 +17,7 @@
 #include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -79,7 +79,7 @@ std::optional<std::string> entry_any_case(const std::string& directory, std::str
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (same_name_any_case(entry->d_name, name)) {
+    if (dos_detail::same_name_any_case(entry->d_name, name)) {
       found = entry->d_name;
       break;
     }
@@ -102,7 +102,7 @@ bool is_plain_path(std::string_view path) {
 
 std::string dos_program_path(std::string_view program) {
   std::string path = std::string(game_dos_directory) + "\\";
-  for (char c : program) path += ascii_upper(c);
+  for (char c : program) path += dos_detail::ascii_upper(c);
   return path;
 }
 
@@ -249,4 +249,4 @@ std::vector<std::string> DosboxSession::dosbox_arguments(const DosboxSettings& s
   return arguments;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

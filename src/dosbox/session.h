@@ -34,7 +34,7 @@
 #include "dosbox/report.h"
 #include "dosbox/user_places.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // Where the game directory appears inside DOSBox; the program starts there.
 inline constexpr std::string_view game_dos_directory = "C:\\ZANDORIK";
@@ -125,4 +125,4 @@ std::unique_ptr<DosboxSession> open_session(const std::vector<std::string>& base
 // of living menus stay, and so do those of other users.
 void remove_abandoned_runs(const std::string& temporary_base);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::optional<std::string> keep_log(const std::string& log) {
   return kept;
 }
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

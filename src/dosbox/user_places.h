@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share; nullopt
 // without either (no HOME).
@@ -35,4 +35,4 @@ std::optional<PlaceProblem> make_private_directories(const std::string& path);
 // only); its path, or nullopt when it could not be kept.
 std::optional<std::string> keep_log(const std::string& log);
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

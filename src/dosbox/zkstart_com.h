@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 
 // Its bytes, as they go into the file DOSBox runs.
 std::string_view start_program();
 
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/signals.h"
+#include "process/signals.h"
 
 #include "screen/byte_charset.h"
 #include "terminal/key_decoder.h"

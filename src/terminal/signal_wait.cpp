@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "terminal/signal_wait.h"
 #include "terminal/terminal.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The terminal's waits, which act on what the signal owner (dos/signals.h)
+// The terminal's waits, which act on what the signal owner (process/signals.h)
 // recorded: a resized window drawn anew, a stop and continue, the end of
 // the program by a signal.
 

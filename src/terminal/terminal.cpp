@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "terminal/display.h"
 #include "terminal/keys.h"
 #include "terminal/terminal.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/child_process.h"
+#include "process/child_process.h"
 #include "dos/dos.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "support/case_names.h"
 #include "support/fake_platform.h"
 

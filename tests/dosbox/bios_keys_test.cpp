@@ -9,7 +9,7 @@
 #include "dosbox/bios_keys.h"
 #include "support/case_names.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 struct KeyCase {
@@ -74,4 +74,4 @@ TEST(ProgramKeys, CtrlBracketEndsTheProgramAndIsNoKey) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/child_process.h"
+#include "process/child_process.h"
 #include "dos/dos.h"
 #include "dosbox/dosbox_process.h"
+#include "dosbox/dosbox_settings.h"
+#include "dosbox/find_dosbox.h"
 #include "dosbox/kept_drive.h"
 #include "dosbox/report.h"
 #include "dosbox/run_program.h"
@@ -25,7 +27,7 @@
 #include "headless_dosbox.h"
 #include "support/fake_platform.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 namespace fs = std::filesystem;
@@ -252,4 +254,4 @@ TEST_F(DosboxRun, WhatAProgramWritesOnDriveCIsThereAtItsNextRun) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "dosbox/dosbox_window.h"
-#include "scoped_environment.h"
+#include "support/scoped_environment.h"
 #include "support/case_names.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 struct WindowCase {
@@ -64,4 +64,4 @@ TEST(DosboxWindow, TheMessageForGraphicsNamesTheProgram) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

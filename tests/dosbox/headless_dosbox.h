@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "scoped_environment.h"
+#include "support/scoped_environment.h"
 
 namespace zk::dos_test {
 

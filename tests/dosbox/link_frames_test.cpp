@@ -9,7 +9,7 @@
 
 #include "dosbox/link_frames.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 std::vector<LinkFrame> all_frames(LinkDecoder& decoder) {
@@ -72,4 +72,4 @@ TEST(LinkFrames, APayloadIsCutToWhatAFrameHolds) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -24,7 +24,7 @@
 #include "dosbox/session.h"
 #include "support/fake_platform.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 using namespace std::chrono_literals;
@@ -215,4 +215,4 @@ TEST(LinkListener, AnEndedLinkLeavesNothingToDo) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -35,9 +35,9 @@ extern char** environ;
 
 namespace zk::dos_test {
 
-using dos_detail::LinkDecoder;
-using dos_detail::LinkFrame;
-using dos_detail::LinkType;
+using dosbox::LinkDecoder;
+using dosbox::LinkFrame;
+using dosbox::LinkType;
 using Clock = std::chrono::steady_clock;
 
 inline constexpr std::size_t link_request_size = 4352;
@@ -172,7 +172,7 @@ class LinkRun {
     root_ = pattern;
     fs::create_directories(root_ / "c");
     fs::create_directories(root_ / "d");
-    std::string program(dos_detail::start_program());
+    std::string program(dosbox::start_program());
     std::ofstream(root_ / "d" / "ZKSTART.COM", std::ios::binary) << program;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -286,7 +286,7 @@ class LinkRun {
   }
 
   void send(LinkType type, const std::string& payload = {}) const {
-    std::string frame = dos_detail::encode_link_frame(type, payload);
+    std::string frame = dosbox::encode_link_frame(type, payload);
     (void)::send(connection_, frame.data(), frame.size(), MSG_NOSIGNAL);
   }
 

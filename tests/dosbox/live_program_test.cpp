@@ -16,7 +16,7 @@
 #include "link_client.h"
 #include "support/fake_platform.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 using namespace std::chrono_literals;
@@ -150,4 +150,4 @@ TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

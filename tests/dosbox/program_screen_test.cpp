@@ -10,7 +10,7 @@
 
 #include "support/case_names.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 Cell cell(std::uint8_t glyph, int foreground, int background, bool blink = false, bool underline = false) {
@@ -284,4 +284,4 @@ TEST(ProgramScreenOfModel, KeepsTheCursorsShape) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

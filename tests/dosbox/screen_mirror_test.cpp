@@ -11,7 +11,7 @@
 
 #include "support/case_names.h"
 
-namespace zk::dos_detail {
+namespace zk::dosbox {
 namespace {
 
 using Step = ScreenMirror::Step;
@@ -230,4 +230,4 @@ TEST(ScreenMirror, FromTheLinksBytesThroughTheDecoder) {
 }
 
 }  // namespace
-}  // namespace zk::dos_detail
+}  // namespace zk::dosbox

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace zk::testing {
 

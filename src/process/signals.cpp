@@ -1,7 +1,7 @@
 // The one owner of signals: handlers, their record, and who has the
 // terminal.
 
-#include "dos/signals.h"
+#include "process/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>

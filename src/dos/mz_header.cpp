@@ -1,4 +1,4 @@
-#include "dosbox/mz_header.h"
+#include "dos/mz_header.h"
 
 namespace zk::dos_detail {
 

@@ -48,9 +48,4 @@ int ending_of(int wait_status);
 int run_child(const std::string& path, const std::vector<std::string>& argv,
               const ChildSetup& setup = {});
 
-// Called once a started program has ended and everything made for it is
-// cleaned up: when a signal that ends the menu came meanwhile, the menu ends
-// now, as that signal ends it (terminal restored, status 128 + signal).
-void end_if_signalled();
-
 }  // namespace zk
