@@ -111,8 +111,7 @@ bool can_write_file(std::string_view dos_name);
 // beside it, are flushed to disk and renamed over the old one, so that an
 // interruption at any moment leaves the old file or the new one. That new
 // file has no name until the rename (on file systems without unnamed files,
-// a hidden one that a killed save leaves and the next start or save
-// removes). Otherwise the file itself is rewritten so that at every moment
+// a hidden one that a killed save leaves and the next save removes). Otherwise the file itself is rewritten so that at every moment
 // it reads as the old text or the new one, perhaps followed by blanks: it
 // grows by blanks first where the new text is longer, takes the new text
 // padded with blanks to its length in one write, and is cut to the new text
@@ -123,11 +122,6 @@ bool can_write_file(std::string_view dos_name);
 // file far longer than a save takes.
 bool replace_file(std::string_view dos_name, std::string_view bytes);
 
-// Takes away the hidden files that saves of `dos_name` left beside it when
-// they were broken off (the program killed, on a file system without
-// unnamed files): only this user's, and only those that no save holds any
-// more, so that a save under way in another menu keeps its file.
-void remove_abandoned_save_files(std::string_view dos_name);
 
 // ---- Directory search -----------------------------------------------------
 

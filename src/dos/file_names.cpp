@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,9 +46,14 @@ DIR* open_current_directory() {
 using namespace dos_detail;
 
 // When several names differ only in case, the one spelt as asked wins;
-// otherwise the first the directory delivers.
+// otherwise the first the directory delivers. A name the directory has as
+// spelt is taken without reading the directory, which may hold thousands
+// of other files.
 std::string resolve_dos_name(std::string_view dos_name) {
   if (!is_plain_name(dos_name)) return std::string(dos_name);
+  std::string as_spelt(dos_name);
+  struct stat status {};
+  if (::lstat(as_spelt.c_str(), &status) == 0) return as_spelt;
   DIR* directory = open_current_directory();
   if (directory == nullptr) return lower_case(dos_name);
   std::optional<std::string> found;

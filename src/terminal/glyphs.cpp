@@ -1,6 +1,5 @@
 #include "terminal/glyphs.h"
 
-#include <cwchar>
 #include <optional>
 
 #include "screen/cp437.h"
@@ -120,7 +119,10 @@ GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown, const ByteCharset* c
   return plan;
 }
 
-bool fills_one_cell(char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)) == 1; }
+// In a UTF-8 locale every character of code page 437 fills one cell, as
+// the C library's width table (wcwidth) says in each of them; the program
+// does not load that table (see start_terminal).
+bool fills_one_cell(char32_t) { return true; }
 
 bool is_line_or_corner(LineGlyph glyph) {
   switch (glyph) {

@@ -74,7 +74,7 @@ class GlyphTable {
   bool uses_line_drawing_ = false;
 };
 
-// wcwidth's answer in the current locale: one cell.
+// Whether a character of code page 437 fills one cell in a UTF-8 terminal.
 bool fills_one_cell(char32_t character);
 
 }  // namespace zk::terminal

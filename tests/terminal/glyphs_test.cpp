@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "screen/byte_charset.h"
+#include "screen/cp437.h"
 #include "support/case_names.h"
 #include "support/terminfo_entry.h"
 #include "support/utf8_locale.h"
@@ -209,11 +211,15 @@ TEST(GlyphTable, BlanksAreSpacesEverywhere) {
   EXPECT_EQ(glyphs.of(' ').bytes, " ");
 }
 
-TEST(FillsOneCell, FollowsTheLocale) {
+// What the program takes without loading the locale is what the C
+// library's width table of a UTF-8 locale says, glyph for glyph.
+TEST(FillsOneCell, AsAUtf8LocalesWidthTableSaysForEveryGlyphOfCodePage437) {
   zk::testing::Utf8Locale utf8;
   ASSERT_TRUE(utf8.active());
-  EXPECT_TRUE(fills_one_cell(U'╔'));
-  EXPECT_FALSE(fills_one_cell(U'\u4e00'));  // a wide one
+  for (int byte = 1; byte < 256; ++byte) {
+    char32_t character = cp437_to_unicode(static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(fills_one_cell(character), ::wcwidth(static_cast<wchar_t>(character)) == 1) << byte;
+  }
 }
 
 }  // namespace
