@@ -84,18 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScreenMirror mirror(start);
   LinkDecoder decoder;
   std::vector<LinkFrame> frames;
-  bool ended = false;
   std::size_t piece = piece_sizes[flags >> 5];
   for (std::size_t at = 0; at < stream.size(); at += piece) {
     decoder.push(stream.substr(at, piece));
     while (std::optional<LinkFrame> frame = decoder.next()) {
       check_round_trip(*frame);
       ScreenMirror::Step step = mirror.apply(*frame);
-      ended = ended || step == ScreenMirror::Step::ended;
       check((step == ScreenMirror::Step::ended) == (frame->type == static_cast<std::uint8_t>(LinkType::end)),
             "only END ends");
-      check(ended ? mirror.ending() >= 0 && mirror.ending() <= 0xFFFF : mirror.ending() == -1,
-            "an ending is kind and code, and only after END");
       check(mirror.in_graphics_mode() == !is_text_mode(mirror.screen().video_mode),
             "graphics is any mode but a text mode");
       check_shape(mirror.screen());

@@ -161,19 +161,28 @@ std::optional<std::string> getcwd();
 // Waits whole seconds (through the platform's clock); 0 returns at once.
 void sleep(unsigned seconds);
 
+// Waits for `descriptor` to become readable through the platform's clock
+// (Clock::wait_for), which acts on signals and keys meanwhile; with a plain
+// poll where no clock is installed. False when the time ran out first.
+bool wait_readable(int descriptor, std::optional<int> timeout_ms);
+
 // ---- Starting another program ---------------------------------------------
 
 inline constexpr int P_WAIT = 0;
 
 // spawnl(P_WAIT, program, {arg0, arg1, ...}): starts `program`, found in the
 // current directory only (in any case; no PATH, no other extension), directly
-// and never through a shell, and waits for its end. Its argv is arg0 and then
-// each further argument up to the end of the list or an empty one. While it
-// runs it has the terminal in its normal mode with the menu's screen still
-// showing; afterwards the menu takes the terminal back. Returns its exit code
-// (low byte) and kind of ending (high byte: 0 a normal end, 1 killed by a
-// signal, whose number is then the low byte), or -1 when it is missing or
-// cannot be started.
+// and never through a shell, and waits for its end. A DOS program (what DOS's
+// loader runs: program_format.h) goes to the DOS runner (dos_runner.h) with
+// DOS's command tail; the menu keeps the terminal meanwhile. A Linux program
+// gets arg0 and then each further argument up to the end of the list or an
+// empty one, and has the terminal in its normal mode with the menu's screen
+// still showing; afterwards the menu takes the terminal back. Returns its
+// exit code (low byte) and kind of ending (high byte: 0 a normal end, 1
+// killed by a signal, whose number is then the low byte), or -1 when it is
+// missing or cannot be started. A file that is there but is neither a
+// program DOS can load nor an executable Linux one is said so on row 25
+// (start_problem.h).
 int spawnl(int mode, std::string_view program, std::initializer_list<std::string_view> args);
 
 // After spawnl: the console's cursor goes on from where the program just
@@ -186,5 +195,15 @@ void follow_program_cursor();
 // Ends the program with `status`: the terminal is restored and the last
 // screen stays readable.
 [[noreturn]] void exit(int status);
+
+// The one way the menu ends for a signal that ends it (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, or the terminal hanging up), whatever it was doing: the
+// terminal given back, status 128 + the signal's number.
+[[noreturn]] void end_for_signal(int signal_number);
+
+// Called once a started program has ended and everything made for it is
+// cleaned up: when a signal that ends the menu came meanwhile, the menu ends
+// now for it (end_for_signal).
+void end_if_signalled();
 
 }  // namespace zk

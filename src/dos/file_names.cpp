@@ -15,12 +15,12 @@
 
 namespace zk {
 
-namespace dos_detail {
-
 bool same_name_any_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
+
+namespace dos_detail {
 
 std::string lower_case(std::string_view name) {
   std::string lower(name);
@@ -45,29 +45,32 @@ DIR* open_current_directory() {
 
 using namespace dos_detail;
 
-// When several names differ only in case, the one spelt as asked wins;
-// otherwise the first the directory delivers. A name the directory has as
-// spelt is taken without reading the directory, which may hold thousands
-// of other files.
+std::optional<std::string> entry_any_case(const std::string& directory, std::string_view name) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view entry_name = entry->d_name;
+    if (!same_name_any_case(entry_name, name)) continue;
+    if (entry_name == name) {
+      found = entry_name;
+      break;
+    }
+    if (!found) found = entry_name;
+  }
+  ::closedir(listing);
+  return found;
+}
+
+// A name the directory has as spelt would win over other spellings
+// anyway: it is taken without reading the directory, which may hold
+// thousands of other files.
 std::string resolve_dos_name(std::string_view dos_name) {
   if (!is_plain_name(dos_name)) return std::string(dos_name);
   std::string as_spelt(dos_name);
   struct stat status {};
   if (::lstat(as_spelt.c_str(), &status) == 0) return as_spelt;
-  DIR* directory = open_current_directory();
-  if (directory == nullptr) return lower_case(dos_name);
-  std::optional<std::string> found;
-  while (const dirent* entry = ::readdir(directory)) {
-    std::string_view name = entry->d_name;
-    if (!same_name_any_case(name, dos_name)) continue;
-    if (name == dos_name) {
-      found = name;
-      break;
-    }
-    if (!found) found = name;
-  }
-  ::closedir(directory);
-  return found ? *found : lower_case(dos_name);
+  return entry_any_case(".", dos_name).value_or(lower_case(dos_name));
 }
 
 }  // namespace zk

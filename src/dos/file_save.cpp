@@ -23,6 +23,7 @@
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
 #include "dos/file_faults.h"
+#include "io/descriptors.h"
 
 namespace zk {
 
@@ -344,16 +345,6 @@ class SaveTurn {
   int descriptor_ = -1;
 };
 
-bool write_all(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    long written = block_writer(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // The rename is only lasting once the directory itself is on disk.
 void sync_directory(const std::string& directory) {
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -394,7 +385,7 @@ Replaced replace_by_rename(const std::string& target, const struct stat* old,
   if (!temporary.created()) return Replaced::no;
   int descriptor = temporary.descriptor();
   if (old != nullptr && !takes_on_attributes(descriptor, *old)) return Replaced::not_whole;
-  if (!write_all(descriptor, bytes) || ::fsync(descriptor) != 0) return Replaced::no;
+  if (!write_all(descriptor, bytes, block_writer) || ::fsync(descriptor) != 0) return Replaced::no;
   if (!temporary.put_in_place(target)) return Replaced::no;
   sync_directory(directory_of(target));
   return Replaced::yes;
@@ -402,7 +393,7 @@ Replaced replace_by_rename(const std::string& target, const struct stat* old,
 
 bool write_at(int descriptor, std::size_t offset, std::string_view bytes) {
   auto position = static_cast<off_t>(offset);
-  return ::lseek(descriptor, position, SEEK_SET) == position && write_all(descriptor, bytes);
+  return ::lseek(descriptor, position, SEEK_SET) == position && write_all(descriptor, bytes, block_writer);
 }
 
 // Old text followed by blanks still reads as the old text. A failure takes

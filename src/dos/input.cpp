@@ -2,11 +2,13 @@
 // give them to the program.
 
 #include <algorithm>
+#include <csignal>
 #include <climits>
 #include <cstdint>
 
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
+#include "process/ending.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 #include "screen/platform.h"
@@ -30,7 +32,7 @@ constexpr int key_escape = 27;
 constexpr int delete_byte = 127;
 
 // The status of a program broken off with Ctrl-C, as a shell reports it.
-constexpr int break_status = 130;
+constexpr int break_status = signal_exit_status(SIGINT);
 
 constexpr int screen_cells = screen_columns * screen_rows;
 
@@ -286,6 +288,6 @@ int sscanf(std::string_view text, std::string_view format, long long& number) {
   return 1;
 }
 
-char toupper(char character) { return dos_detail::ascii_upper(character); }
+char toupper(char character) { return ascii_upper(character); }
 
 }  // namespace zk

@@ -13,13 +13,14 @@ namespace zk {
 inline constexpr std::size_t dos_tail_limit = 126;
 
 enum class ProgramFormat {
-  dos,         // an MZ (or ZM) executable DOS can load: started through DOSBox
+  dos,         // what DOS's loader runs: an MZ (or ZM) executable, or any other file as a COM image
   native,      // an ELF file or a "#!" script: started by Linux
-  unloadable,  // anything else, an MZ file whose header does not fit it included
+  unloadable,  // what DOS cannot load, or what is plainly no program (mz_header.h, com_format)
 };
 
-// By the file's first bytes, and for an MZ file its header checked against
-// the file (mz_header.h); a file that cannot be read is unloadable.
+// By the file's first bytes and its size, as DOS's loader decides: an MZ
+// file by its header (mz_header.h), any other file as a COM image. A file
+// that cannot be read is unloadable.
 ProgramFormat program_format(const std::string& path);
 
 // The command tail DOS gives a program started with these spawnl arguments

@@ -11,16 +11,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_detail.h"
+#include "dos/dos_runner.h"
 #include "dos/program_format.h"
 #include "dos/spawn_seam.h"
-#include "dosbox/run_program.h"
+#include "dos/start_problem.h"
 #include "process/child_process.h"
+#include "process/ending.h"
 #include "process/signals.h"
 #include "screen/cp437.h"
 #include "screen/platform.h"
@@ -49,7 +52,7 @@ void sleep(unsigned seconds) {
   if (Clock* clock = platform().clock) clock->sleep_seconds(seconds);
 }
 
-bool dos_detail::wait_for(int descriptor, std::optional<int> timeout_ms) {
+bool wait_readable(int descriptor, std::optional<int> timeout_ms) {
   if (Clock* clock = platform().clock) return clock->wait_for(descriptor, timeout_ms);
   pollfd watched{descriptor, POLLIN, 0};
   return ::poll(&watched, 1, timeout_ms.value_or(-1)) > 0;
@@ -83,26 +86,25 @@ std::vector<std::string> argument_list(std::string_view program,
 
 }  // namespace
 
-void dos_detail::end_if_signalled() {
-  if (int signal_number = take_ending_signal(); signal_number != 0) exit(128 + signal_number);
+void end_if_signalled() {
+  if (int signal_number = take_ending_signal(); signal_number != 0) end_for_signal(signal_number);
 }
 
 // ---- The cursor a program left ----------------------------------------------------
 
 namespace {
-bool program_screen_restored = false;
+
+DosRunner dos_runner = nullptr;
+
+// Whether the program spawnl started last left its screen in the model.
+bool last_screen_restored = false;
+
 }  // namespace
 
-void dos_detail::note_program_screen_restored(bool restored) { program_screen_restored = restored; }
-
-bool dos_detail::is_executable_file(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0 &&
-         ::access(path.c_str(), X_OK) == 0;
-}
+DosRunner set_dos_runner(DosRunner runner) { return std::exchange(dos_runner, runner); }
 
 void follow_program_cursor() {
-  if (program_screen_restored) return;
+  if (last_screen_restored) return;
   if (Display* display = platform().display) display->follow_program_cursor();
 }
 
@@ -110,17 +112,26 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
   if (mode != P_WAIT) return -1;
   std::optional<std::string> path = program_file(program);
   if (!path) return -1;
+  last_screen_restored = false;
   // A DOS program copied from a PC usually has no execute bit, and needs
-  // none: DOSBox runs it.
+  // none: the emulator runs it.
   switch (program_format(*path)) {
-    case ProgramFormat::dos:
-      return dosbox::run_dos_program(program, dos_command_tail(args));
-    case ProgramFormat::unloadable: return -1;
+    case ProgramFormat::dos: {
+      if (dos_runner == nullptr) return -1;
+      DosRunEnd end = dos_runner(program, dos_command_tail(args));
+      last_screen_restored = end.screen_restored;
+      return end.result;
+    }
+    case ProgramFormat::unloadable:
+      show_start_problem(std::string(program) + " is not a program DOS can load");
+      return -1;
     case ProgramFormat::native: break;
   }
-  if (!dos_detail::is_executable_file(*path)) return -1;
+  if (!is_executable_file(*path)) {
+    show_start_problem(std::string(program) + " is not executable");
+    return -1;
+  }
   std::vector<std::string> arguments = argument_list(program, args);
-  dos_detail::note_program_screen_restored(false);
   if (ProgramRunner runner = program_runner()) return runner(*path, arguments);
 
   present_screen();
@@ -133,18 +144,30 @@ int spawnl(int mode, std::string_view program, std::initializer_list<std::string
     result = run_child(*path, arguments);
     if (display != nullptr) display->take_back();
   }
-  dos_detail::end_if_signalled();
+  end_if_signalled();
   return result;
 }
 
 // ---- Ending ------------------------------------------------------------------------------
 
+namespace {
+
+[[noreturn]] void end_with(int status) {
+  if (platform().end_program) platform().end_program(status);
+  std::exit(status);
+}
+
+}  // namespace
+
 // The last screen is drawn before the terminal is given back, so that what
 // the program wrote last (a "^C", the closing notice) stays readable.
 void exit(int status) {
   present_screen();
-  if (platform().end_program) platform().end_program(status);
-  std::exit(status);
+  end_with(status);
 }
+
+// Nothing is drawn: the screen is as the last wait showed it, and the
+// terminal may be gone.
+void end_for_signal(int signal_number) { end_with(signal_exit_status(signal_number)); }
 
 }  // namespace zk

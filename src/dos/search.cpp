@@ -16,7 +16,6 @@ namespace zk {
 
 namespace {
 
-using dos_detail::ascii_upper;
 
 constexpr std::size_t base_length = 8;
 constexpr std::size_t extension_length = 3;

@@ -3,9 +3,8 @@
 // the whole menu, puts a runner of its own here: spawnl then finds the
 // program file and builds its argument list as always, and hands both to
 // the runner instead of starting anything (the terminal is not handed over
-// either). A DOS program does not pass here: spawnl gives it to DOSBox
-// (dosbox/run_program.h), whose tests run DOSBox headless or a stand-in
-// that ZKMENU_DOSBOX names.
+// either). A DOS program does not pass here: spawnl gives it to the DOS
+// runner (dos_runner.h), which tests replace the same way.
 
 #include <string>
 #include <utility>

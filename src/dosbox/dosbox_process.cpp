@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "dos/dos_detail.h"
+#include "dos/dos.h"
 
 namespace zk::dosbox {
 
@@ -67,7 +67,7 @@ void DosboxProcess::reap() {
 
 int DosboxProcess::wait() {
   while (!status_) {
-    if (dos_detail::wait_for(end_descriptor_, std::nullopt)) {
+    if (wait_readable(end_descriptor_, std::nullopt)) {
       signal_group(SIGTERM);
       signal_group(SIGCONT);
       reap();
@@ -82,7 +82,7 @@ void DosboxProcess::end() {
   if (status_) return;
   signal_group(SIGTERM);
   signal_group(SIGCONT);
-  dos_detail::wait_for(end_descriptor_, grace_ms);
+  wait_readable(end_descriptor_, grace_ms);
   signal_group(SIGKILL);
   reap();
 }

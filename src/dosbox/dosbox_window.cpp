@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "dos/dos_detail.h"
+#include "dos/dos_names.h"
 
 namespace zk::dosbox {
 
@@ -15,7 +15,7 @@ bool is_set(const char* name) {
 
 bool window_refused() {
   const char* value = std::getenv("ZKMENU_DOSBOX_WINDOW");
-  return value != nullptr && dos_detail::same_name_any_case(value, "no");
+  return value != nullptr && same_name_any_case(value, "no");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "dos/dos.h"
-#include "dos/dos_detail.h"
+#include "process/child_process.h"
 
 namespace zk::dosbox {
 
@@ -20,7 +20,7 @@ std::optional<std::string> along_path(std::string_view name) {
     std::string_view entry = entries.substr(0, end);
     std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/" +
                             std::string(name);
-    if (dos_detail::is_executable_file(candidate)) return candidate;
+    if (is_executable_file(candidate)) return candidate;
     if (end == std::string_view::npos) return std::nullopt;
     entries.remove_prefix(end + 1);
   }
@@ -41,7 +41,7 @@ std::optional<std::string> find_dosbox() {
   const char* chosen = std::getenv("ZKMENU_DOSBOX");
   std::string name = chosen != nullptr && *chosen != '\0' ? chosen : "dosbox";
   if (name.find('/') == std::string::npos) return absolute(along_path(name));
-  if (dos_detail::is_executable_file(name)) return absolute(name);
+  if (is_executable_file(name)) return absolute(name);
   return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "dos/dos_detail.h"
+#include "dos/dos.h"
 #include "process/signals.h"
 #include "screen/platform.h"
 
@@ -56,7 +56,7 @@ void wait_beside(int descriptor, std::vector<int>& typed) {
   if (KeySource* keys = platform().keys) {
     keys->wait_beside(descriptor, std::nullopt, typed);
   } else {
-    dos_detail::wait_for(descriptor, std::nullopt);
+    wait_readable(descriptor, std::nullopt);
   }
 }
 
@@ -155,7 +155,6 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
   }
   // What the link still held when DOSBox ended: its final frames.
   live.serve_link();
-  if (KeySource* keys = platform().keys) keys->drop_typed();
   return end;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dosbox/link_frames.h"
+#include "process/ending.h"
 
 namespace zk::dosbox {
 
@@ -152,7 +153,7 @@ std::optional<DosReport> decode_report(std::string_view bytes) {
 
 int spawn_result(const std::optional<DosReport>& report) {
   if (!report || report->outcome != DosOutcome::ran) return -1;
-  return (report->ending_kind & 0xFF) << 8 | (report->exit_code & 0xFF);
+  return spawn_value(report->ending_kind, report->exit_code);
 }
 
 }  // namespace zk::dosbox

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/dos_detail.h"
 #include "dos/start_problem.h"
 #include "dosbox/dosbox_process.h"
 #include "dosbox/dosbox_settings.h"
@@ -25,6 +24,7 @@
 #include "dosbox/session.h"
 #include "dosbox/user_places.h"
 #include "process/child_process.h"
+#include "process/ending.h"
 #include "process/signals.h"
 #include "screen/platform.h"
 
@@ -41,8 +41,8 @@ struct DosRun {
   bool broken_off = false;
 };
 
-// DOS's kind of ending for a program broken off (as by Ctrl-C).
-constexpr int broken_off_result = 1 << 8;
+// spawnl's value for a program broken off (as by Ctrl-C).
+constexpr int broken_off_result = spawn_value(EndingKind::broken_off, 0);
 
 // The live link's listener, with its token; nullptr where none can be had
 // (no random bits, no socket): the run goes on without the link.
@@ -168,20 +168,20 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
 
 }  // namespace
 
-int run_dos_program(std::string_view program, std::string_view tail) {
-  // DOSBox never writes to the terminal, so whatever happens here the
-  // terminal's cursor is the model's: nothing needs asking of it afterwards.
-  dos_detail::note_program_screen_restored(true);
+// DOSBox never writes to the terminal, so whatever happens here the
+// terminal's cursor is the model's: nothing needs asking of it afterwards.
+DosRunEnd run_dos_program(std::string_view program, std::string_view tail) {
+  constexpr bool screen_restored = true;
   std::optional<std::string> dosbox = find_dosbox();
   if (!dosbox) {
     show_start_problem(std::string(program) + " is a DOS program: install DOSBox to start it");
-    return -1;
+    return {-1, screen_restored};
   }
   DosRun run = run_in_dosbox(*dosbox, program, tail);
-  dos_detail::end_if_signalled();
+  end_if_signalled();
   if (run.problem) show_start_problem(*run.problem);
   if (run.report && run.report->screen) show_program_screen(platform().screen, *run.report->screen);
-  return run.broken_off ? broken_off_result : spawn_result(run.report);
+  return {run.broken_off ? broken_off_result : spawn_result(run.report), screen_restored};
 }
 
 }  // namespace zk::dosbox

@@ -4,13 +4,18 @@
 
 #include <string_view>
 
+#include "dos/dos_runner.h"
+
 namespace zk::dosbox {
 
+// The DOS runner zkmenu installs (dos/dos_runner.h).
+//
 // Starts `program` of the current directory (the name spawnl was given)
 // through DOSBox with `tail` byte for byte, waits for its end and returns
 // spawnl's value: DOS's kind of ending in the high byte and the exit code
 // in the low byte (kind 1, a break, when DOSBox was ended before the
-// program ended), or -1 when DOSBox or the program could not run.
+// program ended), or -1 when DOSBox or the program could not run. The
+// screen is the model's in any case: DOSBox never writes to the terminal.
 //
 // The program lives in the terminal (live_program.h): its text screen is
 // drawn there as it changes, the keys typed there go to it, and Ctrl-]
@@ -25,6 +30,6 @@ namespace zk::dosbox {
 // menu_beside_program): a stop stops DOSBox with the menu; a signal that
 // ends the menu ends DOSBox's group (SIGTERM, SIGKILL after 3 seconds),
 // and the menu ends once everything is cleaned up.
-int run_dos_program(std::string_view program, std::string_view tail);
+DosRunEnd run_dos_program(std::string_view program, std::string_view tail);
 
 }  // namespace zk::dosbox

@@ -59,8 +59,8 @@ ScreenMirror::Step ScreenMirror::apply(const LinkFrame& frame) {
     case LinkType::scroll: apply_scroll(payload); break;
     case LinkType::show: return Step::show;
     case LinkType::end:
-      // An END cut short still ends the program; what it lacks reads 0.
-      ending_ = (payload.size() > 0 ? byte_at(payload, 0) : 0) << 8 | (payload.size() > 1 ? byte_at(payload, 1) : 0);
+      // An END cut short still ends the program. How it ended comes with
+      // the report file.
       return Step::ended;
     default: break;  // zkmenu's own types, or none there is
   }

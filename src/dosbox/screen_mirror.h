@@ -23,8 +23,6 @@ class ScreenMirror {
 
   const ProgramScreen& screen() const { return screen_; }
   bool in_graphics_mode() const;  // the last MODE was not a text mode
-  // spawnl's value once `ended`: kind << 8 | code; -1 before.
-  int ending() const { return ending_; }
 
  private:
   void apply_mode(std::string_view payload);
@@ -36,7 +34,6 @@ class ScreenMirror {
   std::uint8_t* cell_at(int column, int row);
 
   ProgramScreen screen_;
-  int ending_ = -1;
 };
 
 }  // namespace zk::dosbox

@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dos/dos_detail.h"
+#include "dos/dos_names.h"
+#include "io/descriptors.h"
 #include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
@@ -39,16 +40,8 @@ std::string report_name(std::size_t index) { return numbered("ZKSTART.RP", index
 bool write_whole_file(const std::string& path, std::string_view bytes) {
   int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (descriptor < 0) return false;
-  bool written = true;
-  int error = 0;
-  while (!bytes.empty() && written) {
-    ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    written = count > 0;
-    if (count == 0) error = ENOSPC;
-    if (count < 0) error = errno;
-    if (written) bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
+  bool written = write_all(descriptor, bytes);
+  int error = errno;
   if (::close(descriptor) != 0 && written) {
     written = false;
     error = errno;
@@ -60,32 +53,9 @@ bool write_whole_file(const std::string& path, std::string_view bytes) {
 std::optional<std::string> read_whole_file(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (descriptor < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::optional<std::string> bytes = read_all(descriptor);
   ::close(descriptor);
   return bytes;
-}
-
-// DOSBox names the files a DOS program creates as it likes (upper case in
-// 0.74); any case will do.
-std::optional<std::string> entry_any_case(const std::string& directory, std::string_view name) {
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (dos_detail::same_name_any_case(entry->d_name, name)) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  ::closedir(listing);
-  return found;
 }
 
 // A path DOSBox's MOUNT reads as one word, unchanged: no blank, quote,
@@ -164,7 +134,7 @@ std::optional<PlaceProblem> DosboxSession::keep_drive_d(const std::string& kept)
 
 std::string dos_program_path(std::string_view program) {
   std::string path = std::string(game_dos_directory) + "\\";
-  for (char c : program) path += dos_detail::ascii_upper(c);
+  for (char c : program) path += ascii_upper(c);
   return path;
 }
 
@@ -284,6 +254,8 @@ bool DosboxSession::add_link_settings(int port) {
 std::optional<DosReport> DosboxSession::report(std::size_t index) const {
   if (!ready() || index >= most_requests) return std::nullopt;
   std::string drive_d = root_ + "/d";
+  // DOSBox names the files a DOS program creates as it likes (upper case
+  // in 0.74); any case will do.
   std::optional<std::string> name = entry_any_case(drive_d, report_name(index));
   if (!name) return std::nullopt;
   std::optional<std::string> bytes = read_whole_file(drive_d + "/" + *name);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "io/descriptors.h"
+
 namespace zk::dosbox {
 
 namespace {
@@ -28,23 +30,6 @@ std::optional<std::string> xdg_place(const char* variable, const char* under_hom
 bool is_directory(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Copies the whole of one open file into another.
-bool copy_bytes(int from, int to) {
-  char buffer[8192];
-  for (;;) {
-    ssize_t count = ::read(from, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    if (count == 0) return true;
-    for (ssize_t written = 0; written < count;) {
-      ssize_t now = ::write(to, buffer + written, static_cast<std::size_t>(count - written));
-      if (now < 0 && errno == EINTR) continue;
-      if (now <= 0) return false;
-      written += now;
-    }
-  }
 }
 
 }  // namespace
@@ -84,7 +69,7 @@ std::optional<std::string> keep_log(const std::string& log) {
   int from = ::open(log.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (from < 0) return std::nullopt;
   int to = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool copied = to >= 0 && copy_bytes(from, to);
+  bool copied = to >= 0 && copy_all(from, to);
   ::close(from);
   copied = to >= 0 && ::close(to) == 0 && copied;
   if (!copied || std::rename(fresh.c_str(), kept.c_str()) != 0) {

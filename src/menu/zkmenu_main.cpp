@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "dos/dos_runner.h"
+#include "dosbox/run_program.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
 #include "terminal/terminal.h"
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     case zk::CommandLineRequest::version: return answer(zk::version_text());
     case zk::CommandLineRequest::menu: break;
   }
+  zk::set_dos_runner(zk::dosbox::run_dos_program);
   std::string error;
   if (!zk::start_terminal(error)) {
     std::fprintf(stderr, "zkmenu: %s\n", error.c_str());

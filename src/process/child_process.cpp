@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "process/ending.h"
 #include "process/signals.h"
 
 namespace zk {
@@ -23,11 +25,6 @@ namespace {
 
 // The status of a child that could not be made to run.
 constexpr int exec_failed_status = 127;
-// DOS's kind of ending in the high byte: 0 a normal end; 1 ended by a
-// break, which stands here for any signal that killed the program (its
-// number in the low byte).
-constexpr int normal_ending = 0;
-constexpr int broken_off_ending = 1;
 
 // The highest descriptor worth marking when close_range is missing.
 int descriptor_limit() {
@@ -166,6 +163,12 @@ int wait_status(pid_t child) {
 
 }  // namespace
 
+bool is_executable_file(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0 &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {
   remember_start_dispositions();
   PreparedChild prepared = prepare_child(argv, setup);
@@ -188,8 +191,8 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& argv,
 }
 
 int ending_of(int status) {
-  if (WIFEXITED(status)) return (normal_ending << 8) | (WEXITSTATUS(status) & 0xFF);
-  if (WIFSIGNALED(status)) return (broken_off_ending << 8) | (WTERMSIG(status) & 0xFF);
+  if (WIFEXITED(status)) return spawn_value(EndingKind::normal, WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return spawn_value(EndingKind::broken_off, WTERMSIG(status));
   return -1;
 }
 

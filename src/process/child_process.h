@@ -28,6 +28,10 @@ struct ChildSetup {
   std::vector<int> ignored_signals;
 };
 
+// An ordinary file this user may run. Root may run anything with some
+// execute bit; access() alone says yes to root for a file with none.
+bool is_executable_file(const std::string& path);
+
 // Starts `path` with `argv` (argument 0 first) and returns once it runs
 // (its exec done): its pid, or -1 with errno saying why it could not be
 // started. The caller waits for it; ending signals stay the caller's to
@@ -35,9 +39,9 @@ struct ChildSetup {
 // (ProgramRun).
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup);
 
-// spawnl's value for a wait status: (kind << 8) | code, kind 0 for a
-// normal end with its exit code, 1 for a program killed by a signal, whose
-// number is then the code.
+// spawnl's value for a wait status (ending.h): a normal end with its exit
+// code, or broken off by the signal that killed the program, its number
+// then the code.
 int ending_of(int wait_status);
 
 // Starts `path` as start_child does and waits for its end, the program

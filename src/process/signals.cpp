@@ -42,11 +42,8 @@ std::atomic<pid_t> running_process{0};
 int wake_read = -1;
 int wake_write = -1;
 
-// For the crash handler; set before any crash handler is installed.
-std::atomic<int> crash_tty{-1};
-termios crash_modes{};
-std::array<char, 128> crash_reset{};
-std::atomic<std::size_t> crash_reset_length{0};
+// What the crash handler calls first; nullptr: nothing.
+std::atomic<CrashRestore> crash_restore{nullptr};
 
 struct Saved {
   int signal_number;
@@ -119,14 +116,11 @@ const struct sigaction* saved_action(int signal_number) {
   return nullptr;
 }
 
-// The terminal's modes back, so that the shell works after the crash
-// report; then the crash goes on as it would have without us.
+// What was registered puts the terminal back, so that the shell works
+// after the crash report; then the crash goes on as it would have without
+// us.
 extern "C" void on_crash(int signal_number) {
-  if (int tty = crash_tty.load(); tty >= 0) {
-    ::tcsetattr(tty, TCSANOW, &crash_modes);
-    ssize_t written = ::write(tty, crash_reset.data(), crash_reset_length.load());
-    static_cast<void>(written);
-  }
+  if (CrashRestore restore = crash_restore.load()) restore();
   if (const struct sigaction* previous = saved_action(signal_number)) {
     ::sigaction(signal_number, previous, nullptr);
   } else {
@@ -204,25 +198,14 @@ bool watch_signals(std::string& error) {
   return true;
 }
 
-void restore_on_crash(int tty, const termios& modes) {
-  crash_tty.store(-1);
-  crash_modes = modes;
-  crash_tty.store(tty);
-}
-
-void set_crash_reset(std::string_view reset) {
-  std::size_t length = std::min(reset.size(), crash_reset.size());
-  crash_reset_length.store(0);
-  std::memcpy(crash_reset.data(), reset.data(), length);
-  crash_reset_length.store(length);
-}
+void set_crash_restore(CrashRestore restore) { crash_restore.store(restore); }
 
 void stop_watching_signals() {
   while (saved_count > 0) {
     --saved_count;
     ::sigaction(saved_actions[saved_count].signal_number, &saved_actions[saved_count].action, nullptr);
   }
-  crash_tty.store(-1);
+  crash_restore.store(nullptr);
   close_wake_pipe();
 }
 

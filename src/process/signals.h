@@ -15,9 +15,10 @@
 //                        menu ends after it; a stop stops the menu along
 //                        with it, leaving the terminal as the program has
 //                        it.
-//   menu_beside_program  DOSBox runs in a window and a process group of
-//                        its own while the menu keeps the terminal, its
-//                        modes and its screen. An ending signal ends the
+//   menu_beside_program  DOSBox runs in a process group of its own (in a
+//                        window of its own or without one) while the menu
+//                        keeps the terminal, its modes and its screen,
+//                        which shows the program's through the live link. An ending signal ends the
 //                        menu's wait for DOSBox (Clock::wait_for), which
 //                        then ends DOSBox and removes its files before the
 //                        menu ends; a stop gives the terminal back and
@@ -26,11 +27,9 @@
 
 #include <signal.h>
 #include <sys/types.h>
-#include <termios.h>
 
 #include <array>
 #include <string>
-#include <string_view>
 
 namespace zk {
 
@@ -63,10 +62,11 @@ class ProgramRun {
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT), except those ignored when the menu
 // started. False, with the reason in `error`, when they cannot be caught.
 bool watch_signals(std::string& error);
-// On a crash, before it goes on: `tty` back in `modes` and `reset` (the
-// bytes that set its attributes and cursor back to normal) written to it.
-void restore_on_crash(int tty, const termios& modes);
-void set_crash_reset(std::string_view reset);
+// On a crash, before it goes on, the handler calls `restore` (the terminal's
+// owner puts the terminal back with it); only calls that are safe in a
+// signal handler may run there. nullptr: nothing is called.
+using CrashRestore = void (*)();
+void set_crash_restore(CrashRestore restore);
 // The signals as they were before watch_signals.
 void stop_watching_signals();
 

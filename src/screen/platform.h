@@ -19,10 +19,11 @@ class Display {
   virtual void present(const Screen& screen) = 0;
   // Give the terminal to another program in its normal mode, the screen as
   // last presented left showing; and take it back afterwards. take_back
-  // alone ends a program that ran beside the menu in a window of its own
-  // (DOSBox) while the menu kept the terminal: whatever was set or written
-  // there meanwhile is undone (every mode put back, the whole screen drawn
-  // anew), and what was typed into the terminal is dropped.
+  // alone ends a program that ran beside the menu (DOSBox, with a window
+  // of its own or without one) while the menu kept the terminal: whatever
+  // was set or written there meanwhile is undone (every mode put back, the
+  // whole screen drawn anew), and what was typed into the terminal is
+  // dropped.
   virtual void hand_over() = 0;
   virtual void take_back() = 0;
   // After a program has run: the model's cursor goes to where the
@@ -46,10 +47,9 @@ class KeySource {
   // (false), and returns sooner with the codes typed meanwhile added to
   // `typed`, as read_key gives them. Redirected input is the menu's: it is
   // left for the menu, and only the descriptor is waited for.
+  // What was typed for the program and not handed over yet is dropped
+  // once it has ended, when the display takes the terminal back.
   virtual bool wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed);
-  // The program beside the menu has ended: what was typed for it and not
-  // handed over yet is dropped, so that none of it reaches the menu.
-  virtual void drop_typed() {}
 };
 
 // The platform's waits; tests record them instead of waiting.
@@ -78,8 +78,9 @@ struct Platform {
   // Set by Ctrl-Z at a line prompt or by ended input: every later line
   // read delivers nothing.
   bool lines_ended = false;
-  // Ends the program with a status. The real one restores the terminal;
-  // tests make it throw so that they can look at what was left.
+  // Ends the program with a status in place of std::exit (whose exit
+  // handlers give the terminal back): tests make it throw so that they can
+  // look at what was left. Empty: std::exit.
   std::function<void(int)> end_program;
 };
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "io/descriptors.h"
 #include "screen/byte_charset.h"
 #include "screen/cp437.h"
 #include "terminal/cell_styles.h"
@@ -26,15 +27,6 @@
 namespace zk::terminal {
 
 namespace {
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal has gone; nothing more to do
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 class TtyDisplay final : public TerminalDisplay {
  public:
@@ -64,14 +56,15 @@ class TtyDisplay final : public TerminalDisplay {
   void resume() override;
   std::string reset_bytes() const override;
   bool utf8() const override { return utf8_; }
-  void set_cursor_question(CursorQuestion* question) override { question_ = question; }
+  void set_input(TerminalInput* input) override { input_ = input; }
   void ask_for_sixteen_colours() override;
 
  private:
   void read_window_size();
+  // A terminal that has gone takes nothing more: nothing to do then.
   void send(const std::string& bytes) const { write_all(modes_.tty(), bytes); }
   void take_back_from_beside();
-  void drop_keys_typed_meanwhile() const;
+  void drop_typed() const;
   void put_back_moving_modes();
   void leave_cursor_below(const Screen& screen);
 
@@ -80,7 +73,7 @@ class TtyDisplay final : public TerminalDisplay {
   GlyphTable glyphs_;
   ScreenPainter painter_;
   bool utf8_;
-  CursorQuestion* question_ = nullptr;
+  TerminalInput* input_ = nullptr;
   // Set after a program: the modes whose reset moves the cursor are put
   // back only once the menu no longer needs to know where it left the
   // cursor.
@@ -109,9 +102,12 @@ void TtyDisplay::put_back_moving_modes() {
 
 // The last of the sixteen is asked for: a terminal that has it has them all.
 void TtyDisplay::ask_for_sixteen_colours() {
-  constexpr int last_bright_colour = 15;
-  if (capabilities_.colours != 8 || !capabilities_.speaks_ansi() || question_ == nullptr) return;
-  if (!question_->has_palette_colour(last_bright_colour, capabilities_.cursor_question)) return;
+  if (capabilities_.colours != 8 || !capabilities_.speaks_ansi() || input_ == nullptr ||
+      capabilities_.cursor_question.empty()) {
+    return;
+  }
+  send("\033]4;15;?\033\\" + capabilities_.cursor_question);
+  if (!input_->await_palette_answer()) return;
   use_sixteen_colours(capabilities_);
   painter_.colours_changed();
 }
@@ -130,7 +126,7 @@ void TtyDisplay::follow_window_size() {
   read_window_size();
   // Keys pressed while the notice showed are not for the screen that
   // comes back.
-  if (was_holding && !holding()) ::tcflush(modes_.tty(), TCIFLUSH);
+  if (was_holding && !holding()) drop_typed();
   present(platform().screen);
 }
 
@@ -169,13 +165,13 @@ void TtyDisplay::take_back() {
   painter_.repaint_after_clear(platform().screen.clears());
 }
 
-// After a program that ran beside the menu in a window of its own (DOSBox),
-// the terminal was the menu's all along: what DOSBox or a wrapper of it
-// set or wrote there meanwhile is no screen to keep. Every mode is put
-// back and the whole screen drawn anew at the next frame.
+// After a program that ran beside the menu (DOSBox, with a window of its
+// own or without one), the terminal was the menu's all along: what DOSBox
+// or a wrapper of it set or wrote there meanwhile is no screen to keep.
+// Every mode is put back and the whole screen drawn anew at the next frame.
 void TtyDisplay::take_back_from_beside() {
   modes_.to_raw();
-  drop_keys_typed_meanwhile();
+  drop_typed();
   FrameWriter& writer = painter_.writer();
   moving_modes_pending_ = false;
   writer.append_raw(mode_resets(capabilities_, writer.window_rows()));
@@ -185,18 +181,21 @@ void TtyDisplay::take_back_from_beside() {
 }
 
 // Keys typed into the terminal while the program ran beside the menu were
-// meant for the program (the user may not have seen that its window had
-// the keyboard), not for the menu's next question: they are dropped. This
-// is where a link to the program would pass them on instead.
-void TtyDisplay::drop_keys_typed_meanwhile() const { ::tcflush(modes_.tty(), TCIFLUSH); }
+// meant for the program (those the live link had not handed over yet
+// included), not for the menu's next question: they are dropped. So are
+// keys typed while the window was too small.
+void TtyDisplay::drop_typed() const {
+  if (input_ != nullptr) input_->drop_typed();
+}
 
 // The console's cursor goes on from where the program left the terminal's,
 // as on the PC, where both are the same.
 void TtyDisplay::follow_program_cursor() {
   if (finished_) return;
   Screen& screen = platform().screen;
-  if (question_ != nullptr) {
-    if (std::optional<CursorPosition> left_at = question_->ask_cursor_position(capabilities_.cursor_question)) {
+  if (input_ != nullptr && !capabilities_.cursor_question.empty()) {
+    send(capabilities_.cursor_question);
+    if (std::optional<CursorPosition> left_at = input_->await_cursor_position()) {
       screen.move_cursor(left_at->column, left_at->row);
     }
   }

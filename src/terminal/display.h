@@ -15,20 +15,26 @@ struct CursorPosition {
   int row;
 };
 
-// Asks the terminal where its cursor stands with `question` (terminfo's
-// u7); keys typed meanwhile are kept for the key reads, and an answer that
-// comes too late is dropped whenever it comes. nullopt when no answer
-// comes in time.
-class CursorQuestion {
+// What the terminal sends, as the display needs it: the answer to the
+// question where its cursor stands, and what was typed, to drop.
+class TerminalInput {
  public:
-  virtual ~CursorQuestion() = default;
-  virtual std::optional<CursorPosition> ask_cursor_position(const std::string& question) = 0;
-  // Asks the terminal for colour `colour` of its palette (OSC 4), then
-  // where its cursor is (`cursor_question`), which every terminal answers:
-  // true when the colour's answer came before that one. A terminal without
-  // such a colour, or that does not tell its palette, leaves the question
-  // unanswered.
-  virtual bool has_palette_colour(int colour, const std::string& cursor_question) = 0;
+  virtual ~TerminalInput() = default;
+  // Waits for the answer to the cursor question (terminfo's u7) the display
+  // has just sent; keys typed meanwhile are kept for the key reads, and an
+  // answer that comes too late is dropped whenever it comes. nullopt when
+  // no answer comes in time.
+  virtual std::optional<CursorPosition> await_cursor_position() = 0;
+  // Waits for the answers to a question for a colour of the terminal's
+  // palette (OSC 4) and the cursor question after it, which the display
+  // has just sent: true when the colour's answer came before the cursor's,
+  // which every terminal gives. A terminal without such a colour, or that
+  // does not tell its palette, leaves the first unanswered.
+  virtual bool await_palette_answer() = 0;
+  // Drops whatever was typed and not taken yet: what the terminal still
+  // holds, and keys decoded but not read (an Esc or a sequence still
+  // waiting for its rest included).
+  virtual void drop_typed() = 0;
 };
 
 class TerminalDisplay : public Display {
@@ -50,11 +56,11 @@ class TerminalDisplay : public Display {
   virtual std::string reset_bytes() const = 0;
   // Whether the terminal sends and shows UTF-8 (the locale says so).
   virtual bool utf8() const = 0;
-  virtual void set_cursor_question(CursorQuestion* question) = 0;
-  // Where terminfo gives eight colours, asks the terminal (through the
-  // cursor question set) whether it has sixteen, as most terminals that
-  // call themselves xterm do, and draws with them if so. Before the
-  // first frame.
+  virtual void set_input(TerminalInput* input) = 0;
+  // Where terminfo gives eight colours, asks the terminal (its answer read
+  // through the input set) whether it has sixteen, as most terminals that
+  // call themselves xterm do, and draws with them if so. Before the first
+  // frame.
   virtual void ask_for_sixteen_colours() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "process/signals.h"
 
 #include "screen/byte_charset.h"
@@ -70,8 +72,8 @@ class TtyReader {
       // The terminal has gone (hung up): no key can ever come. The program
       // ends as the hang-up signal ends it, also when that signal comes
       // later or never (the shell, not this program, leads the session).
-      if (platform().end_program) platform().end_program(128 + SIGHUP);
       hung_up_ = true;
+      end_for_signal(SIGHUP);
     }
     return true;
   }
@@ -105,11 +107,10 @@ class TtyReader {
   TtyReader(const TtyReader&) = delete;
   TtyReader& operator=(const TtyReader&) = delete;
 
-  bool has_palette_colour(int colour, const std::string& cursor_question) {
-    if (cursor_question.empty() || hung_up_) return false;
-    std::string questions = "\033]4;" + std::to_string(colour) + ";?\033\\" + cursor_question;
-    ssize_t written = ::write(tty_, questions.data(), questions.size());
-    if (written != static_cast<ssize_t>(questions.size())) return false;
+  // The answers to the palette question and the cursor question after it
+  // that the display has just sent: whether the palette's came first.
+  bool await_palette_answer() {
+    if (hung_up_) return false;
     decoder_.expect_palette_answer();
     decoder_.expect_cursor_report();
     int answered_before = decoder_.palette_answers();
@@ -120,10 +121,9 @@ class TtyReader {
     }
   }
 
-  std::optional<CursorPosition> ask_cursor_position(const std::string& question) {
-    if (question.empty() || hung_up_) return std::nullopt;
-    ssize_t written = ::write(tty_, question.data(), question.size());
-    if (written != static_cast<ssize_t>(question.size())) return std::nullopt;
+  // The answer to the cursor question the display has just sent.
+  std::optional<CursorPosition> await_cursor_position() {
+    if (hung_up_) return std::nullopt;
     decoder_.expect_cursor_report();
     Instant deadline = std::chrono::steady_clock::now() + answer_patience;
     for (;;) {
@@ -131,6 +131,15 @@ class TtyReader {
         return CursorPosition{report->column, report->row};
       }
       if (hung_up_ || !wait_and_read(deadline)) return std::nullopt;
+    }
+  }
+
+  // What the terminal still holds, and what was decoded but not taken: an
+  // Esc or a sequence still waiting for the rest of its bytes goes too.
+  void drop_typed() {
+    ::tcflush(tty_, TCIFLUSH);
+    decoder_.poll(std::numeric_limits<std::int64_t>::max());
+    while (decoder_.next_code()) {
     }
   }
 
@@ -217,21 +226,10 @@ class TerminalKeys final : public TerminalKeySource {
     }
   }
 
-  void drop_typed() override {
-    KeyDecoder& decoder = reader_.decoder();
-    // An Esc or a sequence still waiting for the rest of its bytes goes too.
-    decoder.poll(std::numeric_limits<std::int64_t>::max());
-    while (decoder.next_code()) {
-    }
-  }
+  void drop_typed() override { reader_.drop_typed(); }
 
-  std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
-    return reader_.ask_cursor_position(question);
-  }
-
-  bool has_palette_colour(int colour, const std::string& cursor_question) override {
-    return reader_.has_palette_colour(colour, cursor_question);
-  }
+  std::optional<CursorPosition> await_cursor_position() override { return reader_.await_cursor_position(); }
+  bool await_palette_answer() override { return reader_.await_palette_answer(); }
 
  private:
   TtyReader reader_;
@@ -239,23 +237,25 @@ class TerminalKeys final : public TerminalKeySource {
 
 // With keys from redirected input the terminal is read only for its
 // answers; what is typed there meanwhile is not input.
-class TerminalAnswers final : public CursorQuestion {
+class TerminalAnswers final : public TerminalInput {
  public:
   TerminalAnswers(int tty, TerminalDisplay& display) : reader_(tty, display) {}
 
-  std::optional<CursorPosition> ask_cursor_position(const std::string& question) override {
-    std::optional<CursorPosition> answer = reader_.ask_cursor_position(question);
+  std::optional<CursorPosition> await_cursor_position() override {
+    std::optional<CursorPosition> answer = reader_.await_cursor_position();
     while (reader_.decoder().next_code()) {
     }
     return answer;
   }
 
-  bool has_palette_colour(int colour, const std::string& cursor_question) override {
-    bool has = reader_.has_palette_colour(colour, cursor_question);
+  bool await_palette_answer() override {
+    bool answered = reader_.await_palette_answer();
     while (reader_.decoder().next_code()) {
     }
-    return has;
+    return answered;
   }
+
+  void drop_typed() override { reader_.drop_typed(); }
 
  private:
   TtyReader reader_;
@@ -320,7 +320,7 @@ std::unique_ptr<KeySource> redirected_keys(int input, TerminalDisplay& display) 
   return std::make_unique<RedirectedKeys>(input, display);
 }
 
-std::unique_ptr<CursorQuestion> terminal_answers(int tty, TerminalDisplay& display) {
+std::unique_ptr<TerminalInput> terminal_answers(int tty, TerminalDisplay& display) {
   return std::make_unique<TerminalAnswers>(tty, display);
 }
 

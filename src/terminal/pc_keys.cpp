@@ -2,46 +2,18 @@
 
 #include <array>
 
+#include "dos/pc_keyboard.h"
+
 namespace zk {
 
 namespace {
 
-// Alt+letter gives the letter key's scan code: the keys' places on the
-// keyboard, row by row, not the alphabet.
-constexpr std::array<int, 26> letter_scan_codes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
-};
-
-// The PC's enhanced keyboard gives Alt with its punctuation keys a code
-// too. Shift makes no difference under Alt: each character of a US
-// keyboard's key gives that key's code, shifted digits those of the digits.
-std::optional<int> alt_punctuation_scan_code(std::uint8_t byte) {
-  switch (byte) {
-    case '-': case '_': return 130;
-    case '=': case '+': return 131;
-    case '[': case '{': return 26;
-    case ']': case '}': return 27;
-    case ';': case ':': return 39;
-    case '\'': case '"': return 40;
-    case '`': case '~': return 41;
-    case '\\': case '|': return 43;
-    case ',': case '<': return 51;
-    case '.': case '>': return 52;
-    case '/': case '?': return 53;
-    case '!': return scan::alt_1;
-    case '@': return scan::alt_1 + 1;
-    case '#': return scan::alt_1 + 2;
-    case '$': return scan::alt_1 + 3;
-    case '%': return scan::alt_1 + 4;
-    case '^': return scan::alt_1 + 5;
-    case '&': return scan::alt_1 + 6;
-    case '*': return scan::alt_1 + 7;
-    case '(': return scan::alt_1 + 8;
-    case ')': return scan::alt_0;
-    default: return std::nullopt;
-  }
-}
+// Alt with a key of the top row (the digits, "-" and "=") gives a code of
+// its own, 120 onwards; Alt with any other key that types a character
+// gives that key's scan code. Shift makes no difference under Alt.
+constexpr std::uint8_t top_row_first = 0x02;  // the "1" key
+constexpr std::uint8_t top_row_last = 0x0D;   // the "=" key
+constexpr int alt_top_row_offset = scan::alt_1 - top_row_first;
 
 // F1 to F10 with Shift, Ctrl and Alt are 84, 94 and 104 onwards; F11 and
 // F12 with them 135/136, 137/138 and 139/140.
@@ -62,16 +34,14 @@ constexpr std::array<ModifiedKey, 10> modified_cursor_keys = {{
     {scan::del, 147, 163},
 }};
 
-bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
-bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
 }  // namespace
 
 std::optional<int> alt_scan_code(std::uint8_t byte) {
-  if (is_letter(byte)) return letter_scan_codes[static_cast<std::size_t>((byte | 0x20) - 'a')];
-  if (byte == '0') return scan::alt_0;
-  if (is_digit(byte)) return scan::alt_1 + (byte - '1');
-  return alt_punctuation_scan_code(byte);
+  // Alt+Space types its space: a character, no code of its own.
+  std::uint8_t key = byte == ' ' ? 0 : us_key_of(byte);
+  if (key == 0) return std::nullopt;
+  if (key >= top_row_first && key <= top_row_last) return key + alt_top_row_offset;
+  return key;
 }
 
 int modified_scan_code(int scan_code, unsigned modifiers) {

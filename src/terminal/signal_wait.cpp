@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "dos/dos.h"
 #include "process/signals.h"
 #include "terminal/signal_wait.h"
 #include "terminal/terminal.h"
@@ -18,14 +19,6 @@
 namespace zk::terminal {
 
 namespace {
-
-[[noreturn]] void end_after_signal(int signal_number) {
-  int status = 128 + signal_number;
-  Platform& p = platform();
-  if (p.end_program) p.end_program(status);
-  stop_terminal();
-  std::exit(status);
-}
 
 // The terminal as the shell needs it, then the stop; on the way on, the
 // terminal taken back and drawn whole.
@@ -39,7 +32,7 @@ void stop_for_job_control(TerminalDisplay& display) {
 // program runs beside it, which is ended first.
 bool act_on_signals(TerminalDisplay& display) {
   if (ending_signal() != 0) {
-    if (terminal_holder() != TerminalHolder::menu_beside_program) end_after_signal(take_ending_signal());
+    if (terminal_holder() != TerminalHolder::menu_beside_program) end_for_signal(take_ending_signal());
     if (take_new_ending_signal()) return true;
   }
   if (take_stop()) stop_for_job_control(display);

@@ -1,6 +1,6 @@
 // Taking over the real terminal and giving it back. Every way out of the
-// program passes stop_terminal: the end of main, exit, a signal that ends
-// the program, and the C library's exit handlers for anything else.
+// program passes stop_terminal: the end of main, and the C library's exit
+// handlers for every other one (exit, a signal that ends the menu).
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 
 #include "process/signals.h"
 #include "screen/cp437.h"
+#include "terminal/crash_restore.h"
 #include "terminal/display.h"
 #include "terminal/keys.h"
 #include "terminal/terminal.h"
@@ -26,7 +27,7 @@ struct Session {
   std::unique_ptr<terminal::TtyModes> modes;
   std::unique_ptr<terminal::TerminalDisplay> display;
   std::unique_ptr<KeySource> keys;
-  std::unique_ptr<terminal::CursorQuestion> answers;  // with redirected keys
+  std::unique_ptr<terminal::TerminalInput> answers;  // with redirected keys
   std::unique_ptr<Clock> clock;
   bool running = false;
 };
@@ -36,31 +37,26 @@ Session& session() {
   return the_session;
 }
 
-void end_program(int status) {
-  stop_terminal();
-  std::exit(status);
-}
-
 void stop_at_exit() { stop_terminal(); }
 
 std::string reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-void give_up(int tty, const termios& shell_modes) {
+void give_up(const terminal::TtyModes& modes) {
   stop_watching_signals();
-  ::tcsetattr(tty, TCSADRAIN, &shell_modes);
-  ::close(tty);
+  modes.to_shell();
+  ::close(modes.tty());
 }
 
 void connect_keys(Session& s, int tty) {
   terminal::TerminalDisplay& display = *s.display;
   if (::isatty(STDIN_FILENO)) {
     std::unique_ptr<terminal::TerminalKeySource> keys = terminal::terminal_keys(tty, display);
-    display.set_cursor_question(keys.get());
+    display.set_input(keys.get());
     s.keys = std::move(keys);
   } else {
     s.keys = terminal::redirected_keys(STDIN_FILENO, display);
     s.answers = terminal::terminal_answers(tty, display);
-    display.set_cursor_question(s.answers.get());
+    display.set_input(s.answers.get());
   }
 }
 
@@ -95,15 +91,15 @@ bool start_terminal(std::string& error) {
     ::close(tty);
     return false;
   }
-  restore_on_crash(tty, shell_modes);
   auto modes = std::make_unique<terminal::TtyModes>(tty, shell_modes);
+  terminal::restore_on_crash(*modes);
   std::unique_ptr<terminal::TerminalDisplay> display = terminal::open_display(*modes, error);
   if (!display) {
-    give_up(tty, shell_modes);
+    give_up(*modes);
     return false;
   }
   modes->to_raw();
-  set_crash_reset(display->reset_bytes());
+  terminal::set_crash_reset(display->reset_bytes());
 
   s.modes = std::move(modes);
   s.display = std::move(display);
@@ -116,7 +112,6 @@ bool start_terminal(std::string& error) {
   p.display = s.display.get();
   p.keys = s.keys.get();
   p.clock = s.clock.get();
-  p.end_program = end_program;
 
   static bool exit_handler_registered = false;
   if (!exit_handler_registered) exit_handler_registered = std::atexit(stop_at_exit) == 0;
@@ -130,9 +125,8 @@ void stop_terminal() {
   s.display->finish();
   s.modes->to_shell();
   stop_watching_signals();
-  // Nothing is drawn or read any more. The parts stay in memory, and
-  // end_program stays as it is: this may run from inside one of them, on
-  // the way to the program's end.
+  // Nothing is drawn or read any more. The parts stay in memory: this may
+  // run from inside one of them, on the way to the program's end.
   Platform& p = platform();
   p.display = nullptr;
   p.keys = nullptr;

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_runner.h"
 #include "dos/mz_header.h"
 #include "dos/program_format.h"
-#include "support/scoped_environment.h"
+#include "support/bytes.h"
 #include "support/case_names.h"
 #include "support/dos_program.h"
 #include "support/fake_platform.h"
@@ -23,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using dos_detail::is_loadable_mz;
 using dos_detail::mz_header_fields;
-using dos_test::ScopedEnvironment;
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int value : values) text += static_cast<char>(value);
-  return text;
-}
+using zk::testing::bytes;
 
 // ---- Which files are DOS programs ---------------------------------------------
 
@@ -50,18 +46,22 @@ TEST_P(ProgramFormatOfFile, ComesFromItsFirstBytes) {
   EXPECT_EQ(program_format("./program"), GetParam().format);
 }
 
+// DOS runs a file without the MZ mark as a COM image, whatever it holds.
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgramFormatOfFile,
     ::testing::Values(FormatCase{"MzExecutable", testing::smallest_dos_program(), ProgramFormat::dos},
                       FormatCase{"ZmExecutable", "ZM" + testing::smallest_dos_program().substr(2), ProgramFormat::dos},
                       FormatCase{"MarkAlone", "MZ", ProgramFormat::unloadable},
                       FormatCase{"ZmAndSixtyZeros", "ZM" + std::string(60, '\0'), ProgramFormat::unloadable},
-                      FormatCase{"LowerCaseMark", "mz\x90", ProgramFormat::unloadable},
                       FormatCase{"Elf", "\x7F" "ELF\x02\x01", ProgramFormat::native},
                       FormatCase{"Script", "#!/bin/sh\n", ProgramFormat::native},
-                      FormatCase{"ComFileBytes", bytes({0xB4, 0x4C, 0xCD, 0x21}),
-                                 ProgramFormat::unloadable},
-                      FormatCase{"OneByte", "M", ProgramFormat::unloadable},
+                      FormatCase{"ComImage", bytes({0xB4, 0x4C, 0xCD, 0x21}), ProgramFormat::dos},
+                      FormatCase{"LowerCaseMarkIsACom", "mz\x90", ProgramFormat::dos},
+                      FormatCase{"OneByteCom", "M", ProgramFormat::dos},
+                      FormatCase{"LargestCom", std::string(65280, '\x90'), ProgramFormat::dos},
+                      FormatCase{"ComTooBigForItsSegment", std::string(65281, '\x90'), ProgramFormat::unloadable},
+                      FormatCase{"StartsWithZerosOnly", std::string(28, '\0') + "\xCD\x20", ProgramFormat::unloadable},
+                      FormatCase{"ShortFileOfZeros", std::string(3, '\0'), ProgramFormat::unloadable},
                       FormatCase{"Empty", "", ProgramFormat::unloadable}),
     zk::testing::by_name<FormatCase>);
 
@@ -126,32 +126,32 @@ TEST_P(MzHeader, IsCheckedAgainstItsFile) {
   EXPECT_EQ(is_loadable_mz(std::string_view(file).substr(0, mz_header_fields), file.size()), GetParam().loadable);
 }
 
+// DOS's loader reads as many pages as the header says, whatever the file
+// holds, and starts wherever CS:IP points: it fails only where the image
+// finds no memory.
 INSTANTIATE_TEST_SUITE_P(
     Headers, MzHeader,
     ::testing::Values(
         HeaderCase{"SmallestProgram", exe({.last_page_bytes = 37}, five_bytes_of_code), true},
         HeaderCase{"WholeLastPage", exe({.last_page_bytes = 0}, std::string(480, '\x90')), true},
         HeaderCase{"MoreAfterTheImage", exe({.last_page_bytes = 37}, five_bytes_of_code + "overlay data"), true},
+        HeaderCase{"CutCopy", exe({.last_page_bytes = 0, .pages = 40}, five_bytes_of_code), true},
+        HeaderCase{"LastPageBytesPastTheFile", exe({.last_page_bytes = 38}, five_bytes_of_code), true},
+        HeaderCase{"LastPageBytesOverAPage", exe({.last_page_bytes = 513}, std::string(600, '\x90')), true},
+        HeaderCase{"NoPagesLoadsOnePage", exe({.last_page_bytes = 37, .pages = 0}, five_bytes_of_code), true},
+        HeaderCase{"ComToExeEntry", exe({.last_page_bytes = 37, .ip = 0x100, .cs = 0xFFF0}, five_bytes_of_code), true},
+        HeaderCase{"EntryPastTheImage", exe({.last_page_bytes = 37, .ip = 5, .cs = 1}, five_bytes_of_code), true},
+        HeaderCase{"RelocationsPastTheFile",
+                   exe({.last_page_bytes = 37, .relocations = 4, .relocation_table = 0x1C}, five_bytes_of_code), true},
+        HeaderCase{"PageCountPastOneMegabyteWraps", exe({.pages = 0x0801}, five_bytes_of_code), true},
+        HeaderCase{"ImageThatJustFits640K", exe({.pages = 1279}, five_bytes_of_code), true},
+        HeaderCase{"ImageOver640K", exe({.pages = 1280}, five_bytes_of_code), false},
+        HeaderCase{"FileShorterThanItsHeader", exe({.last_page_bytes = 37, .header_paragraphs = 3}, five_bytes_of_code),
+                   false},
+        HeaderCase{"HeaderPastThePages", exe({.pages = 1, .header_paragraphs = 40}, std::string(700, '\x90')), false},
         HeaderCase{"MarkAlone", "MZ", false},
         HeaderCase{"SixByteHeader", bytes({'M', 'Z', 0x90, 0, 3, 0}), false},
         HeaderCase{"ZmAndSixtyZeros", "ZM" + std::string(60, '\0'), false},
-        HeaderCase{"NoPages", exe({.last_page_bytes = 37, .pages = 0}, five_bytes_of_code), false},
-        HeaderCase{"PagesPastTheFile", exe({.last_page_bytes = 37, .pages = 2}, five_bytes_of_code), false},
-        HeaderCase{"LastPageBytesPastTheFile", exe({.last_page_bytes = 38}, five_bytes_of_code), false},
-        HeaderCase{"LastPageBytesOverAPage", exe({.last_page_bytes = 513}, std::string(600, '\x90')), false},
-        HeaderCase{"WholeFileOfPages", exe({.last_page_bytes = 0}, five_bytes_of_code), false},
-        HeaderCase{"HeaderPastTheImage", exe({.last_page_bytes = 37, .header_paragraphs = 3}, five_bytes_of_code),
-                   false},
-        HeaderCase{"EmptyLoadImage", exe({.last_page_bytes = 32}, ""), false},
-        HeaderCase{"EntryAtTheLastByte", exe({.last_page_bytes = 37, .ip = 4}, five_bytes_of_code), true},
-        HeaderCase{"EntryPastTheImage", exe({.last_page_bytes = 37, .ip = 5}, five_bytes_of_code), false},
-        HeaderCase{"EntrySegmentPastTheImage", exe({.last_page_bytes = 37, .cs = 1}, five_bytes_of_code), false},
-        HeaderCase{"RelocationsInTheFile", exe({.last_page_bytes = 37, .relocations = 1, .relocation_table = 0x1C},
-                                               five_bytes_of_code),
-                   true},
-        HeaderCase{"RelocationsPastTheFile",
-                   exe({.last_page_bytes = 37, .relocations = 4, .relocation_table = 0x1C}, five_bytes_of_code),
-                   false},
         HeaderCase{"PeWithDosStub", pe_with_dos_stub(), true},
         HeaderCase{"KernelEfiStub", kernel_efi_stub(), false},
         HeaderCase{"OldKernelBootSector",
@@ -161,24 +161,78 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     zk::testing::by_name<HeaderCase>);
 
-// A file that cannot be a DOS program is -1 at once: no DOSBox is started
-// and nothing is said, as DOS says nothing of a program it cannot load.
-TEST(MzHeaderOfAProgram, ThatDoesNotFitItsFileStartsNothing) {
+// What spawnl handed to the DOS runner, caught instead of being run.
+std::vector<std::string> dos_runs;
+DosRunEnd catch_dos_run(std::string_view program, std::string_view tail) {
+  dos_runs.push_back(std::string(program) + std::string(tail));
+  return {0, true};
+}
+
+class DosRunnerCaught : public ::testing::Test {
+ protected:
+  DosRunnerCaught() : previous_(set_dos_runner(catch_dos_run)) { dos_runs.clear(); }
+  ~DosRunnerCaught() override { set_dos_runner(previous_); }
+
   testing::FakePlatform fake;
-  testing::TemporaryDirectory tools;
   testing::TemporaryDirectory directory;
-  ScopedEnvironment environment;
-  tools.write("dosbox", "#!/bin/sh\n: > " + (tools.path() / "started").string() + "\n");
-  ::chmod((tools.path() / "dosbox").c_str(), 0755);
-  environment.set("ZKMENU_DOSBOX", (tools.path() / "dosbox").string());
-  environment.set("DISPLAY", ":0");
-  for (const std::string& start : {std::string("MZ"), "ZM" + std::string(60, '\0'), kernel_efi_stub()}) {
+
+ private:
+  DosRunner previous_;
+};
+
+struct RunCase {
+  const char* name;
+  std::string file;
+  friend void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WhatDosRuns : public DosRunnerCaught, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(WhatDosRuns, GoesToTheDosRunnerWithItsTail) {
+  directory.write("zandorik.exe", GetParam().file);
+  EXPECT_EQ(spawnl(P_WAIT, "ZANDORIK.EXE", {"ZANDORIK.EXE", "-e", "x"}), 0);
+  EXPECT_EQ(dos_runs, std::vector<std::string>{"ZANDORIK.EXE -e x"});
+  EXPECT_TRUE(fake.clock.sleeps.empty()) << "nothing said";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WhatDosRuns,
+    ::testing::Values(RunCase{"Exe", testing::smallest_dos_program()},
+                      RunCase{"ComImageNamedExe", bytes({0xB8, 0x00, 0x4C, 0xCD, 0x21})},
+                      RunCase{"ComToExeHeader", exe({.last_page_bytes = 37, .ip = 0x100, .cs = 0xFFF0}, five_bytes_of_code)},
+                      RunCase{"CutCopy", exe({.last_page_bytes = 0, .pages = 40}, five_bytes_of_code)}),
+    zk::testing::by_name<RunCase>);
+
+// A file DOS cannot load is -1 at once, nothing is run, and the user reads
+// why on row 25 for 3 seconds.
+TEST_F(DosRunnerCaught, NeverSeesAFileDosCannotLoadAndSaysSo) {
+  for (const std::string& start : {std::string("MZ"), "ZM" + std::string(60, '\0'), kernel_efi_stub(),
+                                   std::string(65281, '\x90')}) {
     directory.write("zandorik.exe", start);
     EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
   }
-  EXPECT_FALSE(fs::exists(tools.path() / "started"));
-  EXPECT_TRUE(fake.clock.sleeps.empty());
-  EXPECT_TRUE(fake.clock.descriptor_waits.empty());
+  EXPECT_TRUE(dos_runs.empty());
+  ASSERT_EQ(fake.clock.pictures.size(), 4u);
+  const std::string message = "zandorik.exe is not a program DOS can load";
+  EXPECT_EQ(fake.clock.pictures.back().text_at(1, 25, static_cast<int>(message.size())), message);
+  EXPECT_EQ(fake.screen().text_at(1, 25, static_cast<int>(message.size())), std::string(message.size(), ' '));
+}
+
+TEST_F(DosRunnerCaught, AFileThatIsNotExecutableIsSaidSo) {
+  directory.write("vindrel.exe", "#!/bin/sh\nexit 0\n");
+  ::chmod("vindrel.exe", 0644);
+  EXPECT_EQ(spawnl(P_WAIT, "vindrel.exe", {"vindrel.exe"}), -1);
+  ASSERT_EQ(fake.clock.pictures.size(), 1u);
+  EXPECT_EQ(fake.clock.pictures.front().text_at(1, 25, 29), "vindrel.exe is not executable");
+}
+
+TEST(DosProgramWithoutARunner, GivesMinusOne) {
+  testing::FakePlatform fake;
+  testing::TemporaryDirectory directory;
+  directory.write("zandorik.exe", testing::smallest_dos_program());
+  DosRunner previous = set_dos_runner(nullptr);
+  EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"}), -1);
+  set_dos_runner(previous);
 }
 
 TEST(ProgramFormat, OfAFileThatCannotBeReadIsUnloadable) {

@@ -380,27 +380,5 @@ TEST_F(ProcessTest, ASignalIgnoredAtStartStaysIgnoredInThePrograms) {
   EXPECT_FALSE(ignored(SIGQUIT)) << "ignored by the menu while the program runs, not by the program";
 }
 
-// ---- run_child ---------------------------------------------------------------------
-
-TEST_F(ProcessTest, RunChildGivesTheStreamsAndEnvironmentAsked) {
-  int output = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(output, 0);
-  ::setenv("ZK_REPLACED", "old", 1);
-  ChildSetup setup;
-  setup.standard_input = input;
-  setup.standard_output = output;
-  setup.standard_error = output;
-  setup.environment = {"ZK_REPLACED=new", "ZK_ADDED=added"};
-  int result = run_child("/bin/sh", {"sh", "-c", "printf '%s %s ' \"$ZK_REPLACED\" \"$ZK_ADDED\"; "
-                                                 "cat; printf err >&2; exit 9"}, setup);
-  ::close(output);
-  ::close(input);
-  ::unsetenv("ZK_REPLACED");
-  EXPECT_EQ(result, 9);
-  EXPECT_EQ(directory.read("out.txt"), "new added err");
-  EXPECT_EQ(run_child("./missing-program", {"missing-program"}), -1);
-}
-
 }  // namespace
 }  // namespace zk

@@ -230,6 +230,24 @@ TEST_F(DosboxRun, SpawnlStartsADosProgramAndGivesItsExitCode) {
   EXPECT_NE(logged.find("DOSBox version 0.74"), std::string::npos) << logged;
 }
 
+// What DOSBox's own loader runs is run: a COM image under an .exe name,
+// and an .EXE whose header claims more pages than the copy holds.
+TEST_F(DosboxRun, SpawnlStartsWhatDosLoads) {
+  testing::FakePlatform fake;
+  install("TAIL.COM", "zandorik.exe");
+  install("TAIL.EXE", "vindrel.exe");
+  {
+    std::fstream cut(game.path() / "vindrel.exe", std::ios::in | std::ios::out | std::ios::binary);
+    cut.seekp(4);
+    cut.put('\x40').put('\x00');  // 64 pages: far more than the file holds
+  }
+  DosboxTimeLimit limit(dosbox, 2 * run_limit);
+  EXPECT_EQ(spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe", "ab"}), 3);
+  EXPECT_EQ(spawnl(P_WAIT, "vindrel.exe", {"vindrel.exe", "ab"}), 103);
+  EXPECT_FALSE(limit.expired());
+  EXPECT_TRUE(fake.clock.sleeps.empty());  // no message
+}
+
 // Drive C: is kept: a file a program writes to C:\ is there again for the
 // next program at its next run, in a drive of this game directory's own.
 TEST_F(DosboxRun, WhatAProgramWritesOnDriveCIsThereAtItsNextRun) {

@@ -53,15 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"YesWithoutDisplay", std::nullopt, std::nullopt, "yes", false}),
     zk::testing::by_name<WindowCase>);
 
-TEST(DosboxWindow, WithoutOneSdlDrawsNothingAndPlaysNothing) {
-  EXPECT_EQ(windowless_environment(),
-            (std::vector<std::string>{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}));
-}
-
-TEST(DosboxWindow, TheMessageForGraphicsNamesTheProgram) {
-  EXPECT_EQ(needs_window_message("zandorik.exe"),
-            "zandorik.exe uses graphics: it needs a graphical display for DOSBox");
-}
+// What DOSBox gets without a window is tested where it gets it (the
+// stand-in's environment, dosbox_unit_test), and the message for graphics
+// where the user reads it (dosbox_e2e_test).
 
 }  // namespace
 }  // namespace zk::dosbox

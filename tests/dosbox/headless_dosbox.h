@@ -7,6 +7,7 @@
 // in which zkmenu's temporary directories can be counted, and every DOSBox
 // still running under that TMPDIR ended by its pid when the test is over.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -49,12 +50,25 @@ inline std::vector<TailRecord> tail_records(const std::string& log) {
   return records;
 }
 
+// A file of /proc, read with read(2): its process may end meanwhile,
+// and a file stream would then throw from the middle of the read.
+inline std::string proc_file(const std::filesystem::path& path) {
+  std::string bytes;
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return bytes;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
 // A process's state letter as /proc shows it ('T' stopped, 'Z' a zombie);
 // 0 when the process is gone.
 inline char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return 0;
+  std::string line = proc_file("/proc/" + std::to_string(pid) + "/stat");
+  if (line.empty()) return 0;
   std::size_t after_name = line.rfind(')');
   return after_name == std::string::npos || after_name + 2 >= line.size() ? 0 : line[after_name + 2];
 }
@@ -144,9 +158,7 @@ class HeadlessDosbox {
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
       std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-      std::string command_line((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+      std::string command_line = proc_file(entry.path() / "cmdline");
       if (command_line.find(temporary().string() + "/zkmenu-dos-") != std::string::npos) {
         found.push_back(static_cast<pid_t>(std::stol(name)));
       }

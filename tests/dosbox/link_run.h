@@ -1,10 +1,10 @@
 #pragma once
 // One DOSBox run of the start program with the live link, zkmenu's side
-// played by the test: a TCP listener on 127.0.0.1 that DOSBox's COM1
-// connects to (the serial1 line in a settings file of the run's own), the
-// request files written with the test's own bytes, the frames that come
-// decoded with LinkDecoder, and the program's screen kept from them as
-// zkmenu keeps it.
+// played by the test: the run's directory, requests and DOSBox command line
+// as zkmenu makes them (DosboxSession), a TCP listener of the test's own on
+// 127.0.0.1 that DOSBox's COM1 connects to, the frames that come decoded
+// with LinkDecoder, and the program's screen kept from them as zkmenu
+// keeps it.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,12 +23,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dosbox/link_frames.h"
-#include "dosbox/zkstart_com.h"
+#include "dosbox/program_screen.h"
+#include "dosbox/report.h"
+#include "dosbox/session.h"
 #include "headless_dosbox.h"
 
 extern char** environ;
@@ -40,7 +43,6 @@ using dosbox::LinkFrame;
 using dosbox::LinkType;
 using Clock = std::chrono::steady_clock;
 
-inline constexpr std::size_t link_request_size = 4352;
 inline constexpr std::size_t request_screen_bytes = 80 * 25 * 2;
 
 // A request as zkmenu writes it for a run with the link.
@@ -53,20 +55,20 @@ struct LinkRequest {
   std::string screen;               // 4000 bytes when put_screen
 };
 
+// The screen the program starts on, where the request puts one.
+inline std::optional<dosbox::ProgramScreen> start_screen_of(const LinkRequest& request) {
+  if (!request.put_screen) return std::nullopt;
+  dosbox::ProgramScreen screen;
+  screen.cursor_column = request.cursor[0];
+  screen.cursor_row = request.cursor[1];
+  screen.cursor_start = request.cursor[2];
+  screen.cursor_end = request.cursor[3];
+  std::copy(request.screen.begin(), request.screen.end(), screen.cells.begin());
+  return screen;
+}
+
 inline std::string encode_link_request(const LinkRequest& request) {
-  std::string bytes(link_request_size, '\0');
-  bytes[0] = static_cast<char>(request.tail.size());
-  std::copy(request.tail.begin(), request.tail.end(), bytes.begin() + 1);
-  bytes[1 + request.tail.size()] = '\r';
-  std::copy(request.dos_path.begin(), request.dos_path.end(), bytes.begin() + 128);
-  std::copy(request.token.begin(), request.token.end(), bytes.begin() + 256);
-  bytes[288] = request.put_screen ? 1 : 0;
-  bytes[289] = static_cast<char>(0xF8);  // COM1: 3F8h, IRQ 4
-  bytes[290] = 0x03;
-  bytes[291] = 0x04;
-  for (std::size_t i = 0; i < 4; ++i) bytes[292 + i] = static_cast<char>(request.cursor[i]);
-  std::copy(request.screen.begin(), request.screen.end(), bytes.begin() + 352);
-  return bytes;
+  return dosbox::encode_request(request.dos_path, request.tail, request.token, start_screen_of(request));
 }
 
 // The report the start program leaves ("ZKR2").
@@ -166,14 +168,16 @@ struct TimedFrame {
 
 class LinkRun {
  public:
+  // Drive C: is a directory of the test's own, its programs at its root;
+  // the run starts in C:\ZANDORIK as zkmenu's do.
   explicit LinkRun(const HeadlessDosbox& dosbox) : dosbox_(dosbox) {
-    std::string pattern = (dosbox.temporary() / "zkmenu-dos-link-XXXXXX").string();
+    std::string pattern = (dosbox.temporary() / "link-drive-c-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    fs::create_directories(root_ / "c");
-    fs::create_directories(root_ / "d");
-    std::string program(dosbox::start_program());
-    std::ofstream(root_ / "d" / "ZKSTART.COM", std::ios::binary) << program;
+    drive_c_ = pattern;
+    fs::create_directories(drive_c_ / "ZANDORIK");
+    session_ = std::make_unique<dosbox::DosboxSession>(dosbox.temporary().string(), drive_c_.string());
+    if (!session_->ready()) return;
+    root_ = session_->root();
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -183,8 +187,7 @@ class LinkRun {
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       return;
     }
-    std::ofstream(root_ / "link.conf") << "[serial]\nserial1=nullmodem server:127.0.0.1 port:" << ntohs(address.sin_port)
-                                       << " transparent:1\n";
+    session_->add_link_settings(ntohs(address.sin_port));
   }
   ~LinkRun() {
     if (pid_ > 0) {
@@ -193,30 +196,33 @@ class LinkRun {
     }
     if (connection_ >= 0) ::close(connection_);
     if (listener_ >= 0) ::close(listener_);
+    session_.reset();
     std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    if (!drive_c_.empty()) fs::remove_all(drive_c_, ignored);
   }
   LinkRun(const LinkRun&) = delete;
   LinkRun& operator=(const LinkRun&) = delete;
 
   void install(const std::string& program) const {
-    fs::copy_file(dos_test_program(program), root_ / "c" / program);
+    fs::copy_file(dos_test_program(program), drive_c_ / program);
   }
-  void add_request(const LinkRequest& request) { add_request_bytes(encode_link_request(request)); }
-  // A request file of the test's own bytes (one cut short, say).
+  void add_request(const LinkRequest& request) {
+    session_->add_request(request.dos_path, request.tail, request.token, start_screen_of(request));
+    ++requests_;
+  }
+  // A request file of the test's own bytes (one cut short, say), in the
+  // place of the next request.
   void add_request_bytes(const std::string& bytes) {
-    std::ofstream(root_ / "d" / ("ZKSTART.RQ" + std::to_string(requests_++)), std::ios::binary) << bytes;
+    session_->add_request("C:\\", "");
+    std::ofstream(root_ / "d" / ("ZKSTART.RQ" + std::to_string(requests_++)), std::ios::binary | std::ios::trunc)
+        << bytes;
   }
 
   // DOSBox started on the requests, connected to the listener.
   bool start() {
-    std::vector<std::string> arguments{"dosbox", "-conf", (root_ / "link.conf").string(), "-noautoexec"};
-    for (const std::string& command :
-         {std::string("@ECHO OFF"), "MOUNT C " + (root_ / "c").string() + " >NUL",
-          "MOUNT D " + (root_ / "d").string() + " >NUL", std::string("C:"), std::string("CLS"),
-          std::string("D:\\ZKSTART.COM"), std::string("EXIT")}) {
-      arguments.insert(arguments.end(), {"-c", command});
-    }
+    std::vector<std::string> arguments{"dosbox"};
+    std::vector<std::string> dosbox_arguments = session_->dosbox_arguments({});
+    arguments.insert(arguments.end(), dosbox_arguments.begin(), dosbox_arguments.end());
     std::map<std::string, std::string> variables = dosbox_.environment();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -228,7 +234,7 @@ class LinkRun {
     std::vector<char*> envp = pointers(environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    std::string log = (root_ / "dosbox.log").string();
+    std::string log = session_->log_path();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     int spawned = ::posix_spawnp(&pid_, "dosbox", &actions, nullptr, argv.data(), envp.data());
@@ -307,8 +313,9 @@ class LinkRun {
   std::size_t bytes_received() const { return received_; }
   Clock::time_point started() const { return started_; }
   std::string report(std::size_t index) const { return file(root_ / "d" / ("ZKSTART.RP" + std::to_string(index))); }
-  std::string game_file(const std::string& name) const { return file(root_ / "c" / name); }
-  std::string dosbox_log() const { return file(root_ / "dosbox.log"); }
+  // A file the program wrote where it ran: C:\ZANDORIK.
+  std::string game_file(const std::string& name) const { return file(drive_c_ / "ZANDORIK" / name); }
+  std::string dosbox_log() const { return file(session_->log_path()); }
 
  private:
   static std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -345,6 +352,8 @@ class LinkRun {
   }
 
   const HeadlessDosbox& dosbox_;
+  fs::path drive_c_;
+  std::unique_ptr<dosbox::DosboxSession> session_;
   fs::path root_;
   int listener_ = -1;
   int connection_ = -1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link_run.h"
+#include "support/bytes.h"
 #include "support/case_names.h"
 
 namespace zk::dos_test {
@@ -42,11 +43,7 @@ std::vector<std::string> names(const std::vector<TimedFrame>& frames) {
 
 bool is(const TimedFrame& frame, LinkType type) { return frame.frame.type == static_cast<std::uint8_t>(type); }
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int value : values) text += static_cast<char>(value);
-  return text;
-}
+using zk::testing::bytes;
 
 // A screen like the menu's: every cell's character and colour its own.
 std::string menu_screen() {

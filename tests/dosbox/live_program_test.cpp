@@ -14,6 +14,7 @@
 #include "dosbox/link_listener.h"
 #include "dosbox/live_program.h"
 #include "link_client.h"
+#include "support/bytes.h"
 #include "support/fake_platform.h"
 
 namespace zk::dosbox {
@@ -26,11 +27,7 @@ const std::string token = "00112233445566778899aabbccddeeff";
 // Long enough for a byte on its way over loopback to have come.
 constexpr int quiet_ms = 50;
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int value : values) text += static_cast<char>(value);
-  return text;
-}
+using zk::testing::bytes;
 
 class LiveProgramTest : public ::testing::Test {
  protected:

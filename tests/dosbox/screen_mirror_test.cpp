@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
 #include "support/case_names.h"
 
 namespace zk::dosbox {
@@ -16,11 +17,7 @@ namespace {
 
 using Step = ScreenMirror::Step;
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string text;
-  for (int value : values) text += static_cast<char>(value);
-  return text;
-}
+using zk::testing::bytes;
 
 LinkFrame frame(LinkType type, std::string payload = {}) { return LinkFrame{static_cast<std::uint8_t>(type), payload}; }
 
@@ -73,7 +70,6 @@ TEST_P(ScreenMirrorFrames, ChangeTheScreenAsTheyTell) {
   EXPECT_EQ(screen.columns, c.columns);
   EXPECT_EQ(screen.rows, c.rows);
   EXPECT_EQ(mirror.in_graphics_mode(), c.graphics);
-  EXPECT_EQ(mirror.ending(), -1);
   for (const Probe& probe : c.probes) {
     auto at = static_cast<std::size_t>((probe.row * screen.columns + probe.column) * 2);
     EXPECT_EQ(screen.cells[at], probe.glyph) << "column " << probe.column << ", row " << probe.row;
@@ -184,14 +180,11 @@ TEST(ScreenMirror, CursorAsTheBiosHasItOffTheScreenIncluded) {
   EXPECT_EQ(mirror.screen().cursor_column, 0);
 }
 
-TEST(ScreenMirror, EndGivesSpawnlsValue) {
+TEST(ScreenMirror, EndEndsTheProgramEvenCutShort) {
   ScreenMirror mirror(start_screen());
-  EXPECT_EQ(mirror.ending(), -1);
   EXPECT_EQ(mirror.apply(frame(LinkType::end, bytes({3, 0x45}))), Step::ended);
-  EXPECT_EQ(mirror.ending(), 0x345);
   ScreenMirror cut_short(start_screen());
-  EXPECT_EQ(cut_short.apply(frame(LinkType::end, bytes({1}))), Step::ended);
-  EXPECT_EQ(cut_short.ending(), 0x100);
+  EXPECT_EQ(cut_short.apply(frame(LinkType::end, "")), Step::ended);
 }
 
 TEST(ScreenMirror, StartOfNoShapeGetsOneItsCellsHold) {

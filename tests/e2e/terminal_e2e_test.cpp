@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "standin_game.h"
 #include "support/latin1_locale.h"
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
@@ -76,15 +77,9 @@ const TerminalType terminal_types[] = {
 };
 
 // A game directory with a configuration and the three stand-ins.
-class TerminalE2E : public ::testing::Test {
+class TerminalE2E : public StandInGame {
  protected:
-  TerminalE2E() {
-    game.write("zkmenu.cfg", minimal_configuration);
-    for (const char* program : {"zandorik.exe", "vindrel.exe", "kalvimo.exe"}) {
-      fs::copy_file(fs::path(ZK_E2E_STANDIN_DIR) / program, game / program);
-      fs::permissions(game / program, fs::perms::owner_all);
-    }
-  }
+  TerminalE2E() : StandInGame(minimal_configuration) {}
 
   Terminal start(Options options = {}) {
     Terminal term = start_zkmenu(game, std::move(options));
@@ -96,8 +91,6 @@ class TerminalE2E : public ::testing::Test {
   ::testing::AssertionResult program_ran(Terminal& term) {
     return term.wait_for([this] { return game.exists("ran"); }, "the started program");
   }
-
-  GameDirectory game;
 };
 
 // Every glyph of the frame where it belongs, in Light Magenta (bright

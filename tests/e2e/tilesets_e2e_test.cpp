@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "standin_game.h"
 #include "vterm_harness.h"
 #include "zkmenu_e2e.h"
 
@@ -21,15 +22,9 @@ namespace fs = std::filesystem;
 const std::string all_options = "-li -n -m -c1 -d14 -y -fC:\\ZANDORIK\\ZANSTATS ";
 
 // A game directory with the options stored and the three stand-ins in it.
-class TilesetsE2E : public ::testing::Test {
+class TilesetsE2E : public StandInGame {
  protected:
-  TilesetsE2E() {
-    game.write("zkmenu.cfg", all_options);
-    for (const char* program : {"zandorik.exe", "vindrel.exe", "kalvimo.exe"}) {
-      fs::copy_file(fs::path(ZK_E2E_STANDIN_DIR) / program, game / program);
-      fs::permissions(game / program, fs::perms::owner_all);
-    }
-  }
+  TilesetsE2E() : StandInGame(all_options) {}
 
   // The menu up and waiting for its key.
   Terminal start() {
@@ -61,8 +56,6 @@ class TilesetsE2E : public ::testing::Test {
     std::optional<std::pair<int, int>> at = term.find_text(text);
     return at && at->first == column ? at->second : 0;
   }
-
-  GameDirectory game;
 };
 
 TEST_F(TilesetsE2E, ChoiceTwoListsTheTileSetsUntilAKey) {

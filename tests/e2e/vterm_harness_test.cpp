@@ -287,7 +287,9 @@ TEST(HarnessStdin, FeedingAPipeNobodyReadsIsHarmless) {
   EXPECT_EQ(term.wait_exit(), 0);
   term.send_stdin("late");
   term.send("late");
-  SUCCEED();
+  // Nothing wrote it: the harness neither echoed it nor fell over.
+  EXPECT_FALSE(term.find_text("late").has_value());
+  EXPECT_EQ(term.wait_exit(), 0);
 }
 
 // --- Environment, directory, modes ------------------------------------------

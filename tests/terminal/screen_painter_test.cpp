@@ -42,25 +42,15 @@ TEST(CursorJumps, NoAddressIsShorterThanItsBoundAndJumpsAreKeptAsFilledIn) {
   }
 }
 
-// A painter for one terminal type, in a UTF-8 locale.
-struct Painting {
-  explicit Painting(const char* term)
-      : capabilities(entry(term)),
-        glyphs(true, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
-        painter(capabilities, glyphs) {
-    painter.set_window(screen_columns, screen_rows);
-  }
-  Capabilities capabilities;
-  GlyphTable glyphs;
-  ScreenPainter painter;
-};
-
-// A painter for one terminal type in a locale that is not UTF-8: the
+// The locale a painter draws for: UTF-8, or one that is not, where the
 // frame is drawn with the terminal's line-drawing set.
-struct EightBitPainting {
-  explicit EightBitPainting(const char* term)
+enum class Locale { utf8, eight_bit };
+
+// A painter for one terminal type.
+struct Painting {
+  explicit Painting(const char* term, Locale locale = Locale::utf8)
       : capabilities(entry(term)),
-        glyphs(false, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
+        glyphs(locale == Locale::utf8, capabilities.line_drawing_map, true, [](char32_t) { return true; }),
         painter(capabilities, glyphs) {
     painter.set_window(screen_columns, screen_rows);
   }
@@ -149,7 +139,7 @@ TEST(ScreenPainter, BlanksAreDrawnInTheirOwnColours) {
 // is no line goes out with the set switched off.
 TEST(ScreenPainter, NoBlankIsWrittenInTheLineDrawingSet) {
   for (const char* term : {"xterm-256color", "xterm", "screen", "tmux-256color", "linux"}) {
-    EightBitPainting painting(term);
+    Painting painting(term, Locale::eight_bit);
     const Capabilities& c = painting.capabilities;
     ASSERT_TRUE(painting.glyphs.uses_line_drawing()) << term;
     Screen screen = menu_like();

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_runner.h"
+#include "dosbox/run_program.h"
 #include "screen/console.h"
 #include "screen/platform.h"
 #include "support/dos_program.h"
@@ -366,6 +368,7 @@ TEST(TerminalSession, AStopWhileDosboxRunsGivesTheTerminalBackAndTakesItAgain) {
     ::setenv("TMPDIR", directory.c_str(), 1);
     ::setenv("HOME", directory.c_str(), 1);
     if (!start_showing("menu screen")) return 1;
+    set_dos_runner(dosbox::run_dos_program);
     spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
     getch();
     stop_terminal();
