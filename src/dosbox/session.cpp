@@ -89,11 +89,10 @@ std::optional<PlaceProblem> copy_drive_files(const std::string& from, const std:
 }  // namespace
 
 bool is_start_program_file(std::string_view name) {
-  std::string upper;
-  for (char c : name) upper += dos_detail::ascii_upper(c);
-  if (upper == start_program_name) return true;
-  bool numbered_file = upper.size() == 11 && (upper.starts_with("ZKSTART.RQ") || upper.starts_with("ZKSTART.RP"));
-  return numbered_file && upper.back() >= '0' && upper.back() <= '9';
+  if (same_name_any_case(name, start_program_name)) return true;
+  if (name.size() != 11 || name.back() < '0' || name.back() > '9') return false;
+  std::string_view stem = name.substr(0, 10);
+  return same_name_any_case(stem, "ZKSTART.RQ") || same_name_any_case(stem, "ZKSTART.RP");
 }
 
 std::optional<PlaceProblem> DosboxSession::bring_in_drive_d(const std::string& kept) {
