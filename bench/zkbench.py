@@ -33,6 +33,7 @@ from ptyrun import Program, now_ns, total_bytes  # noqa: E402
 from terminal import Terminal  # noqa: E402
 from least import least_frame, least_change, changed_cells  # noqa: E402
 import dos_link  # noqa: E402
+import dos_end  # noqa: E402
 
 TITLE = "* * * Z A N D O R I K   v 3 . 3   M A S T E R   M E N U * * *"
 CHOICES = [("1", "Select Tile Set and Load Zandorik"), ("2", "List Tile Sets"),
@@ -237,7 +238,8 @@ def invalid_shown(term):
 
 # The measurements by the names --steps takes, in the order they run.
 STEPS = {"start": "first_frame", "crowded": "crowded_start", "terms": "other_terms", "passes": "passes",
-         "writes": "writes", "resize": "resize", "listing": "directory", "dos": "dos_programs"}
+         "writes": "writes", "resize": "resize", "listing": "directory", "dos": "dos_programs",
+         "dos-end": "dos_ending"}
 
 
 class Bench:
@@ -618,6 +620,12 @@ class Bench:
             return
         self.results["dos"] = dos_link.DosLink(self, self.args.dos_programs, Session).measure()
 
+    # 6. The end of a DOS run: Ctrl-], and a killed menu (bench/dos_end.py).
+    def dos_ending(self):
+        if not self.zk:
+            return
+        self.results["dos_end"] = dos_end.DosEnd(self, self.args.dos_programs, Session).measure()
+
     def run(self):
         started = time.time()
         try:
@@ -779,6 +787,7 @@ def evaluate(r):
             growth <= max(dir_growth, ls_growth),
             "the goal is met too while growth stays within ls -U's")
     dos_link.evaluate(r, add)
+    dos_end.evaluate(r, add)
     return goals
 
 

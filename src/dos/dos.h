@@ -115,13 +115,23 @@ bool can_write_file(std::string_view dos_name);
 // it reads as the old text or the new one, perhaps followed by blanks: it
 // grows by blanks first where the new text is longer, takes the new text
 // padded with blanks to its length in one write, and is cut to the new text
-// last. Saves of one file take turns: each holds a lock on the file, and a
+// last. The new text is first kept in a journal beside the file
+// (".zkmenu.cfg.journal", where the directory takes one), so that a save
+// broken off in the middle is finished by the next start
+// (finish_broken_off_save): the file is then the old text or the new
+// one byte for byte. Saves of one file take turns: each holds a lock on the file, and a
 // second save waits for the first. False when the file may not be written,
 // a step fails (the file then reads as before, or, when only the last cut
 // failed, as the new text with blanks after it), or another save held the
 // file far longer than a save takes.
 bool replace_file(std::string_view dos_name, std::string_view bytes);
 
+// Finishes a rewrite in place of `dos_name` that was broken off (the
+// program killed) from its journal, once no other save is under way, and
+// the journal goes. Found by its name alone: no directory is read, however
+// many files it holds. The hidden files a broken-off save may leave beside
+// the file (on a file system without unnamed files) go with the next save.
+void finish_broken_off_save(std::string_view dos_name);
 
 // ---- Directory search -----------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -412,7 +413,8 @@ bool grow_with_blanks(int descriptor, std::size_t old_size, std::size_t new_size
 // file's length, goes over it in one write, and last the file is cut to the
 // new text. That write needs no room on the disk beyond the file's own, so
 // a full disk stops the save while the file still holds the old text.
-bool write_in_place(const std::string& target, std::string_view bytes) {
+// `changed`: set once the file may hold something else than the old text.
+bool rewrite_padded(const std::string& target, std::string_view bytes, bool& changed) {
   int descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor < 0) return false;
   struct stat status {};
@@ -422,12 +424,173 @@ bool write_in_place(const std::string& target, std::string_view bytes) {
     std::string padded(bytes);
     padded.resize(std::max(old_size, bytes.size()), ' ');
     written = (bytes.size() <= old_size || grow_with_blanks(descriptor, old_size, bytes.size())) &&
-              write_at(descriptor, 0, padded) && ::fsync(descriptor) == 0 &&
-              ::ftruncate(descriptor, static_cast<off_t>(bytes.size())) == 0 &&
-              ::fsync(descriptor) == 0;
+              write_at(descriptor, 0, padded);
+    changed = written;
+    written = written && ::fsync(descriptor) == 0 &&
+              ::ftruncate(descriptor, static_cast<off_t>(bytes.size())) == 0 && ::fsync(descriptor) == 0;
   }
   bool closed = ::close(descriptor) == 0;
   return written && closed;
+}
+
+// ---- The journal of a rewrite in place ----------------------------------------------
+//
+// The rewrite in place has moments where the file holds the old or the new
+// text followed by blanks, and a kill there would leave them, as far as the
+// game's command line. So the new text goes first into a journal beside the
+// file, under a name of its own (".zkmenu.cfg.journal"), as databases keep
+// theirs: once the journal is whole on disk the file is rewritten, and then
+// the journal goes. A save broken off at any moment leaves either no
+// journal (the file is as it was, or as the save left it whole), a journal
+// that is not whole (the file was not touched yet; the journal is just
+// removed), or a whole one, whose text the next start writes into the file
+// again: the file is then the old text or the new one, byte for byte.
+//
+// Its layout: "ZKJ1", the file's device and inode (a journal of another
+// file under that name is not replayed into this one), the text's length,
+// the text, and a check sum of everything before it.
+
+constexpr std::string_view journal_mark = "ZKJ1";
+// zkmenu.cfg holds one line of options; anything far longer is no journal
+// of ours.
+constexpr std::size_t longest_journal_text = 64 * 1024;
+
+std::string journal_path(const std::string& target) {
+  return directory_of(target) + "/." + base_of(target) + ".journal";
+}
+
+std::uint64_t check_sum(std::string_view bytes) {
+  std::uint64_t sum = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (char c : bytes) {
+    sum ^= static_cast<unsigned char>(c);
+    sum *= 0x100000001b3ULL;
+  }
+  return sum;
+}
+
+void append_number(std::string& bytes, std::uint64_t number) {
+  for (int shift = 0; shift < 64; shift += 8) bytes += static_cast<char>((number >> shift) & 0xFFu);
+}
+
+bool take_number(std::string_view& bytes, std::uint64_t& number) {
+  if (bytes.size() < 8) return false;
+  number = 0;
+  for (int i = 7; i >= 0; --i) number = (number << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+  bytes.remove_prefix(8);
+  return true;
+}
+
+std::string journal_of(const struct stat& file, std::string_view text) {
+  std::string journal(journal_mark);
+  append_number(journal, static_cast<std::uint64_t>(file.st_dev));
+  append_number(journal, static_cast<std::uint64_t>(file.st_ino));
+  append_number(journal, text.size());
+  journal += text;
+  append_number(journal, check_sum(journal));
+  return journal;
+}
+
+struct JournalEntry {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string text;
+};
+
+// nullopt for a journal that is not whole.
+std::optional<JournalEntry> read_journal_entry(std::string_view bytes) {
+  if (bytes.size() < journal_mark.size() + 32 || bytes.substr(0, journal_mark.size()) != journal_mark) {
+    return std::nullopt;
+  }
+  std::string_view summed = bytes.substr(0, bytes.size() - 8);
+  std::string_view rest = bytes.substr(journal_mark.size());
+  JournalEntry entry;
+  std::uint64_t length = 0;
+  if (!take_number(rest, entry.device) || !take_number(rest, entry.inode) || !take_number(rest, length) ||
+      length != rest.size() - 8) {
+    return std::nullopt;
+  }
+  entry.text = std::string(rest.substr(0, length));
+  rest.remove_prefix(length);
+  std::uint64_t sum = 0;
+  if (!take_number(rest, sum) || sum != check_sum(summed)) return std::nullopt;
+  return entry;
+}
+
+bool write_journal(const std::string& path, const struct stat& file, std::string_view text) {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (descriptor < 0) return false;
+  bool written = write_all(descriptor, journal_of(file, text)) && ::fsync(descriptor) == 0;
+  bool closed = ::close(descriptor) == 0;
+  if (!written || !closed) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  sync_directory(directory_of(path));
+  return true;
+}
+
+void remove_journal(const std::string& path) {
+  ::unlink(path.c_str());
+  sync_directory(directory_of(path));
+}
+
+// The journal's bytes where it is this user's own file; nullopt where
+// there is none, or one that is none of ours to replay.
+std::optional<std::string> journal_bytes(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) return std::nullopt;
+  struct stat status {};
+  std::optional<std::string> bytes;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+      static_cast<std::size_t>(status.st_size) <= longest_journal_text + 64) {
+    bytes.emplace();
+    char buffer[4096];
+    for (;;) {
+      ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      bytes->append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
+// What a rewrite in place broken off left: the journal's text written into
+// the file again where the journal is whole and of this very file, and the
+// journal removed.
+void replay_journal(const std::string& target) {
+  std::string path = journal_path(target);
+  std::optional<std::string> bytes = journal_bytes(path);
+  if (!bytes) return;
+  std::optional<JournalEntry> entry = read_journal_entry(*bytes);
+  struct stat status {};
+  bool same_file = entry && ::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                   static_cast<std::uint64_t>(status.st_dev) == entry->device &&
+                   static_cast<std::uint64_t>(status.st_ino) == entry->inode;
+  if (same_file) {
+    bool changed = false;
+    if (!rewrite_padded(target, entry->text, changed)) return;  // the next start tries again
+  }
+  remove_journal(path);
+}
+
+// The rewrite in place, with its journal where the directory takes one. A
+// directory that takes no new file takes no journal either: the file is
+// then rewritten as before, blanks and all if a kill comes in the middle.
+bool write_in_place(const std::string& target, std::string_view bytes) {
+  struct stat status {};
+  if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  bool changed = false;
+  if (!directory_takes_new_file(directory_of(target))) return rewrite_padded(target, bytes, changed);
+  std::string path = journal_path(target);
+  if (!write_journal(path, status, bytes)) return false;
+  bool rewritten = rewrite_padded(target, bytes, changed);
+  // A rewrite that failed before it changed anything leaves the old text,
+  // which the journal must not turn into the new one later; one that
+  // failed later is finished by the next start.
+  if (rewritten || !changed) remove_journal(path);
+  return rewritten;
 }
 
 }  // namespace
@@ -472,12 +635,22 @@ bool replace_file(std::string_view dos_name, std::string_view bytes) {
   if (exists && (!S_ISREG(old.st_mode) || !may_write(target))) return false;
   std::string directory = directory_of(target);
   if (directory_takes_new_file(directory)) remove_stale_temporaries(directory, base_of(target));
+  if (exists) replay_journal(target);
 
   if (!exists) return replace_by_rename(target, nullptr, bytes) == Replaced::yes;
   if (!rename_could_keep_all(target, old)) return write_in_place(target, bytes);
   Replaced replaced = replace_by_rename(target, &old, bytes);
   if (replaced == Replaced::not_whole) return write_in_place(target, bytes);
   return replaced == Replaced::yes;
+}
+
+void finish_broken_off_save(std::string_view dos_name) {
+  if (!is_plain_name(dos_name)) return;
+  std::string target = write_target(resolve_dos_name(dos_name));
+  // Only once any save under way in another menu is done with the file.
+  if (::access(journal_path(target).c_str(), F_OK) != 0) return;
+  SaveTurn turn;
+  if (turn.take(target)) replay_journal(target);
 }
 
 }  // namespace zk

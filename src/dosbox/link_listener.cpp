@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 
+#include "dosbox/peer_owner.h"
+
 namespace zk::dosbox {
 
 namespace {
@@ -24,6 +26,9 @@ constexpr std::size_t token_bytes = link_token_length / 2;
 // What the start program has not taken yet: keys typed into a program that
 // reads none wait here, up to a point; beyond it they are dropped.
 constexpr std::size_t unsent_limit = 64 * 1024;
+// Connections taken off the queue in one service(): a flood of them is
+// then served a batch at a time, between the run's other work.
+constexpr int most_accepted_at_once = 64;
 
 bool interrupted() { return errno == EINTR; }
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
@@ -41,7 +46,7 @@ int listen_on_loopback() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;  // the kernel picks a free port
   if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(descriptor, static_cast<int>(LinkListener::waiting_room)) != 0) {
+      ::listen(descriptor, SOMAXCONN) != 0) {
     ::close(descriptor);
     return -1;
   }
@@ -101,6 +106,7 @@ LinkListener::LinkListener(std::string token, std::chrono::milliseconds token_ti
   timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (events_ >= 0 && listener_ >= 0 && timer_ >= 0) {
     port_ = port_of(listener_);
+    knows_owners_ = loopback_listener_owner(listener_) == ::geteuid();
     watch(listener_, false);
     watch(timer_, false);
   }
@@ -141,14 +147,26 @@ void LinkListener::service() {
   set_timer();
 }
 
-// Every connection that came is taken off the listener's queue: kept
-// waiting for its token where there is room, closed where there is none.
+// Where the system tells whose the other end is: a socket of any other
+// user, or one gone already (whose owner nobody can tell).
+bool LinkListener::from_a_stranger(int descriptor) const {
+  return knows_owners_ && loopback_peer_owner(descriptor) != ::geteuid();
+}
+
+// Every connection that came is taken off the listener's queue: a
+// stranger's closed at once, the others kept waiting for their token
+// where there is room, closed where there is none.
 void LinkListener::take_connections() {
-  while (listener_ >= 0) {
+  for (int accepted = 0; listener_ >= 0 && accepted < most_accepted_at_once; ++accepted) {
     int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (descriptor < 0) {
       if (interrupted() || errno == ECONNABORTED) continue;
       return;
+    }
+    if (from_a_stranger(descriptor)) {
+      ::close(descriptor);
+      ++strangers_;
+      continue;
     }
     auto free = std::find_if(std::begin(waiting_), std::end(waiting_),
                              [](const Waiting& waiting) { return waiting.descriptor < 0; });

@@ -6,11 +6,14 @@
 // Anyone on this machine may connect to a port on 127.0.0.1, so the port
 // alone proves nothing: a connection is kept only when its first 32 bytes
 // are the token zkmenu wrote into the start program's request file (in a
-// directory only this user can read). Any other connection is closed at
-// once; one that sends nothing is closed when its short time is up, and
-// only a few such wait at a time, so none of them can stop the run or
-// take the link's place. Once the link is made the listener closes: no
-// further connection can be made at all.
+// directory only this user can read). A connection from another user's
+// process is closed as it comes, before it may wait or send a byte (Linux
+// says whose each end of a loopback connection is): however many other
+// users open, none takes a place DOSBox's connection needs. Of this user's
+// own, one with a wrong token is closed at once, one that sends nothing
+// when its short time is up, and only a few such wait at a time. Once the
+// link is made the listener closes: no further connection can be made at
+// all.
 //
 // Everything the link has to do shows on one descriptor (an epoll set of
 // the listener, the waiting connections, the link and a timer), which the
@@ -68,8 +71,13 @@ class LinkListener {
   bool connected() const { return link_ >= 0 || link_ended_; }
   // It was, and has closed since (DOSBox ended).
   bool link_ended() const { return link_ended_; }
-  // Connections closed without being kept, so far.
+  // Connections of this user's closed without being kept, so far.
   std::size_t refused() const { return refused_; }
+  // Connections from other users' processes, closed as they came.
+  std::size_t strangers() const { return strangers_; }
+  // Whether the system tells whose a connection is; where it does not,
+  // the token alone tells DOSBox's connection from the others.
+  bool knows_owners() const { return knows_owners_; }
 
   // The frames the start program sent, in order; nullopt until more come.
   std::optional<LinkFrame> next_frame() { return decoder_.next(); }
@@ -88,6 +96,7 @@ class LinkListener {
   };
 
   void take_connections();
+  bool from_a_stranger(int descriptor) const;
   void read_waiting();
   void expire_waiting();
   void read_link();
@@ -107,7 +116,9 @@ class LinkListener {
   int link_ = -1;
   int port_ = 0;
   bool link_ended_ = false;
+  bool knows_owners_ = false;
   std::size_t refused_ = 0;
+  std::size_t strangers_ = 0;
   Waiting waiting_[waiting_room];
   LinkDecoder decoder_;
   std::string unsent_;

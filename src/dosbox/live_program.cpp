@@ -89,6 +89,32 @@ void LiveProgram::send_key(const BiosKey& key) {
 
 void LiveProgram::serve_link() {
   if (link_ == nullptr) return;
+  serve();
+  if (link_->link_ended() && !ended_ && !loss_told_) tell_link_lost();
+}
+
+void LiveProgram::serve_link_after_end() {
+  if (link_ != nullptr) serve();
+}
+
+// In the program's screen, which the link no longer updates; the
+// program's own row 25 comes back with its next screen, if any.
+void LiveProgram::tell_link_lost() {
+  loss_told_ = true;
+  std::string_view text = windowless_ ? "The link to DOSBox is lost: the program goes on unseen; Ctrl-] ends it"
+                                      : "The link to DOSBox is lost: the program goes on in DOSBox's window";
+  Screen& screen = platform().screen;
+  for (int column = 1; column <= screen_columns; ++column) {
+    Cell cell;
+    cell.foreground = light_red;
+    std::size_t index = static_cast<std::size_t>(column - 1);
+    if (index < text.size()) cell.glyph = static_cast<std::uint8_t>(text[index]);
+    screen.set_cell(column, screen_rows, cell);
+  }
+  present_screen();
+}
+
+void LiveProgram::serve() {
   bool was_connected = link_->connected();
   link_->service();
   if (!was_connected && link_->connected()) {
@@ -139,8 +165,10 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
     for (int code : typed) live.key(code);
     live.serve_link();
     if (live.verdict() != LiveEnd::by_itself) {
+      // The user waits for the screen: a DOSBox that does not end at once
+      // (it ignores SIGTERM while it starts) is killed soon.
       end = live.verdict();
-      process.end();
+      process.end(DosboxProcess::user_grace_ms);
       break;
     }
     if (readable_now(process.end_descriptor())) {
@@ -154,7 +182,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen
     }
   }
   // What the link still held when DOSBox ended: its final frames.
-  live.serve_link();
+  live.serve_link_after_end();
   return end;
 }
 

@@ -36,8 +36,13 @@ class LiveProgram {
 
   // One code from the terminal's keys.
   void key(int code);
-  // Whatever the link has to do: connections, frames, keys to send.
+  // Whatever the link has to do: connections, frames, keys to send. A
+  // link lost while the program runs is said on the screen's last row;
+  // the run goes on without it.
   void serve_link();
+  // The same once DOSBox has ended: its last frames, and no word of a
+  // loss, which is only the end of DOSBox.
+  void serve_link_after_end();
 
   // Why DOSBox is to be ended; by_itself while the program may go on.
   LiveEnd verdict() const { return verdict_; }
@@ -45,7 +50,9 @@ class LiveProgram {
   bool program_ended() const { return ended_; }
 
  private:
+  void serve();
   void apply_frames();
+  void tell_link_lost();
   void send_key(const BiosKey& key);
 
   LinkListener* link_;
@@ -54,6 +61,7 @@ class LiveProgram {
   bool windowless_;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
+  bool loss_told_ = false;
   std::size_t dropped_seen_ = 0;
   // Keys typed before the link was made, as many as the PC's keyboard
   // buffer holds.

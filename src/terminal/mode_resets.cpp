@@ -23,8 +23,13 @@ std::string reset_private_modes(const int (&modes)[count]) {
 }
 constexpr const char* autowrap_on = "\033[?7h";
 constexpr const char* cursor_shown = "\033[?25h";
-// G0 the ASCII set, and G0 shifted in.
-constexpr const char* ascii_shifted_in = "\033(B\017";
+// G0 and G1 the ASCII set, and G0 shifted in (also out of G2 or G3,
+// which a locking shift may have put in its place).
+constexpr const char* ascii_shifted_in = "\033(B\033)B\017";
+// G2 and G3 the ASCII set, where the terminal has them: a single shift
+// then shows ASCII too.
+constexpr const char* ascii_in_g2_and_g3 = "\033*B\033+B";
+constexpr const char* insert_off = "\033[4l";
 
 }  // namespace
 
@@ -33,9 +38,12 @@ std::string resets_in_place(const Capabilities& c) {
   if (c.speaks_ansi()) {
     bytes += reset_private_modes(private_modes_in_place);
     bytes += c.wrap_on.empty() ? autowrap_on : c.wrap_on;
+    bytes += c.insert_off.empty() ? insert_off : c.insert_off;
+    if (c.four_character_sets) bytes += ascii_in_g2_and_g3;
     bytes += ascii_shifted_in;
   } else {
     bytes += c.wrap_on;
+    bytes += c.insert_off;
   }
   bytes += c.keypad_off;
   // The line-drawing set back where the frame expects it.

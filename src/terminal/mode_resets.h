@@ -1,9 +1,10 @@
 #pragma once
 // The bytes that put the terminal's modes back to normal, whatever a
 // program left on (it may have crashed): the alternate screen, origin
-// mode, application cursor keys and keypad, autowrap, the scroll region,
-// mouse and focus reports, bracketed paste, the character set, colours and
-// attributes, the cursor's visibility and shape.
+// mode, insert mode, application cursor keys and keypad, autowrap, the
+// scroll region, mouse and focus reports, bracketed paste, the character
+// sets G0 to G3 and which of them is in use, colours and attributes, the
+// cursor's visibility and shape.
 
 #include <string>
 

@@ -74,6 +74,7 @@ Capabilities read_entry() {
   c.wrap_on = string_of(enter_am_mode);
   c.wrap_off = string_of(exit_am_mode);
   c.keypad_off = string_of(keypad_local);
+  c.insert_off = string_of(exit_insert_mode);
   c.cursor_question = string_of(user7);
   c.bell = string_of(entry_bell());
   c.erases_in_background = flag_of(back_color_erase);
@@ -111,6 +112,7 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
   }
   Capabilities capabilities = read_entry();
   capabilities.multiplexer = is_multiplexer(term);
+  capabilities.four_character_sets = capabilities.speaks_ansi() && std::string_view(term).rfind("linux", 0) != 0;
   // Everything needed is copied out; filling in parameters needs no entry.
   del_curterm(cur_term);
   if (capabilities.cursor_address.empty()) {

@@ -36,6 +36,7 @@ struct Capabilities {
   std::string wrap_on;              // smam
   std::string wrap_off;             // rmam
   std::string keypad_off;           // rmkx
+  std::string insert_off;           // rmir
   std::string cursor_question;      // u7
   std::string bell;
 
@@ -46,6 +47,10 @@ struct Capabilities {
   // A terminal multiplexer (screen, tmux): what its line-drawing set shows
   // beyond lines and corners depends on the terminal outside it.
   bool multiplexer = false;
+  // Whether the terminal keeps four character sets, G0 to G3, as ISO 2022
+  // has them: every terminal that speaks ECMA-48 but the Linux console,
+  // which keeps two and would show the byte after an ESC * or ESC +.
+  bool four_character_sets = false;
 
   // Whether the terminal speaks ECMA-48 (its cursor address is CSI ...):
   // it then takes DEC private mode settings, and ignores those it lacks.

@@ -2,6 +2,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -703,7 +704,7 @@ bool save_killed_at_write(const std::string& text, int write) {
 }
 
 TEST_P(RewriteInPlaceTest, AKillAtAnyWriteLeavesTheOldTextOrTheNew) {
-  for (int write = 0; write < 3; ++write) {
+  for (int write = 0; write < 4; ++write) {
     SCOPED_TRACE("killed at write " + std::to_string(write));
     directory.write("zkmenu.cfg", GetParam().old_text);
     bool killed = save_killed_at_write(GetParam().new_text, write);
@@ -712,8 +713,75 @@ TEST_P(RewriteInPlaceTest, AKillAtAnyWriteLeavesTheOldTextOrTheNew) {
     if (!killed) {
       EXPECT_EQ(left, GetParam().new_text) << "a save that ended wrote it all";
     }
+    finish_broken_off_save("zkmenu.cfg");  // as the menu's start does
     expect_still_linked();
   }
+}
+
+// Saves in a traced child process that is killed (kill -9) as it enters
+// its system call number `call` (0 the first) of the save: the call does
+// not happen. True when it died that way; false when the save made fewer
+// calls and ended.
+bool save_killed_at_call(const std::string& text, int call) {
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::raise(SIGSTOP);
+    replace_file("zkmenu.cfg", text);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  // The first stop is the return from raise's own call.
+  int entries = -1;
+  bool entering = false;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+    if (::waitpid(child, &status, 0) != child) return false;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
+    if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80)) continue;
+    entering = !entering;
+    if (entries >= 0 && !entering) continue;
+    if (entries < 0) {  // raise's return: from here on the save's calls
+      entries = 0;
+      entering = false;
+      continue;
+    }
+    if (entries++ == call) break;
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, &status, 0) == child && !WIFSIGNALED(status) && !WIFEXITED(status)) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// kill -9 as the save enters any of its system calls, and the menu started
+// again: the file is the old text or the new one, byte for byte, still the
+// same file under both names, with its mode, and nothing else is left
+// beside it.
+TEST_P(RewriteInPlaceTest, AKillAtAnySystemCallLeavesTheOldTextOrTheNewByteForByteAfterAStart) {
+  ASSERT_EQ(::chmod("zkmenu.cfg", 0640), 0);
+  bool ended = false;
+  int call = 0;
+  for (; call < 400 && !ended; ++call) {
+    SCOPED_TRACE("killed at system call " + std::to_string(call));
+    directory.write("zkmenu.cfg", GetParam().old_text);
+    ended = !save_killed_at_call(GetParam().new_text, call);
+    finish_broken_off_save("zkmenu.cfg");  // as the menu's start does
+    std::string left = directory.read("zkmenu.cfg").value_or("(no file)");
+    EXPECT_TRUE(left == GetParam().old_text || left == GetParam().new_text)
+        << "the file read \"" << left.substr(0, 80) << "\" (" << left.size() << " bytes)";
+    if (ended) {
+      EXPECT_EQ(left, GetParam().new_text) << "a save that ended wrote it all";
+    }
+    EXPECT_EQ(status_of("zkmenu.cfg").st_mode & 07777, 0640u);
+    expect_still_linked();
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(ended) << "the save never ended";
+  EXPECT_GT(call, 5) << "too few system calls to be the save";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, RewriteInPlaceTest, ::testing::ValuesIn(rewrite_cases),

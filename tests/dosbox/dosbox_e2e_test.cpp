@@ -351,6 +351,28 @@ TEST_F(DosboxE2E, CtrlBracketEndsAProgramThatHangs) {
   expect_nothing_left();
 }
 
+// Ctrl-] at any moment of the run, also in its first instants, when
+// DOSBox does not yet hear SIGTERM: DOSBox is gone within half a second.
+TEST_F(DosboxE2E, CtrlBracketEndsDosboxAtOnceEvenAsItStarts) {
+  install("HANG.EXE", "vindrel.exe");
+  Terminal term = start(no_display());
+
+  term.send("3");
+  ASSERT_TRUE(term.wait_for([&] { return !dosbox.dosbox_processes().empty(); }, "DOSBox started",
+                            dosbox_timeout));
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  // DOSBox 0.74 ignores SIGTERM from about 50 ms after its start until it
+  // first reads its events, some 0.7 s later.
+  std::this_thread::sleep_for(200ms);
+  auto pressed = std::chrono::steady_clock::now();
+  term.send("\x1d");
+  for (pid_t pid : running) EXPECT_TRUE(dos_test::process_ends(pid, 2000ms));
+  auto waited = std::chrono::steady_clock::now() - pressed;
+  EXPECT_LT(waited, 1000ms) << "DOSBox was given the grace of a signal's ending";
+  leave(term);
+  expect_nothing_left();
+}
+
 // Without a display a program that switches to graphics cannot be shown:
 // the user is told, and it is ended.
 TEST_F(DosboxE2E, AGraphicsProgramWithoutADisplayIsEndedWithAMessage) {
@@ -401,6 +423,50 @@ exec dosbox "$@"
   start_generator(term, "stats");
   ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
   EXPECT_EQ(game.read("STRANGER"), "closed\n");
+  term.send("a");
+  EXPECT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61"));
+  term.send_key(Key::escape);
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61 01:1BPress any key to continue...",
+                                 dosbox_timeout));
+  leave_from_prompt(term);
+  expect_nothing_left();
+}
+
+// Another user on this machine who opens silent connections to the link
+// before DOSBox connects, as many as would wait for a token at once: they
+// are closed as they come, and the program's screen comes all the same.
+// The stand-in for DOSBox opens them as nobody, and starts DOSBox once
+// they are open.
+TEST_F(DosboxE2E, SilentStrangersBeforeDosboxConnectsDoNotKeepItsScreenAway) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can open connections as another user";
+  install("PROMPT.EXE", "kalvimo.exe");
+  game.write_executable("dosbox-after-strangers", R"(#!/bin/bash
+port=
+for ((i = 1; i < $#; i++)); do
+  if [ "${!i}" = -conf ]; then
+    next=$((i + 1))
+    found=$(grep -ho 'serial1=nullmodem server:127.0.0.1 port:[0-9]*' "${!next}" | tail -n 1)
+    [ -n "$found" ] && port=${found##*:}
+  fi
+done
+coproc strangers {
+  exec setpriv --reuid=65534 --regid=65534 --clear-groups bash -c '
+    for descriptor in 4 5 6 7; do eval "exec $descriptor<>/dev/tcp/127.0.0.1/$1"; done
+    echo open
+    exec sleep 60' strangers "$port"
+}
+read -r -t 10 -u "${strangers[0]}" state
+echo "$state" >"$STRANGER_LOG"
+exec dosbox "$@"
+)");
+  Options options = no_display();
+  options.env["ZKMENU_DOSBOX"] = (game / "dosbox-after-strangers").string();
+  options.env["STRANGER_LOG"] = (game / "STRANGER").string();
+  Terminal term = start(options);
+
+  start_generator(term, "stats");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+  EXPECT_EQ(game.read("STRANGER"), "open\n");
   term.send("a");
   EXPECT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends): 1E:61"));
   term.send_key(Key::escape);
@@ -638,6 +704,52 @@ TEST_F(DosboxE2E, AKilledMenusDosboxEndsAndItsDirectoryGoesAtTheNextRun) {
   leave(term);
   EXPECT_EQ(logged_tails(game), std::vector<std::string>{""});
   expect_nothing_left();
+}
+
+// A wrapper script in ZKMENU_DOSBOX that runs DOSBox as its child, and
+// the menu killed meanwhile: the parent-death signal ends only the wrapper,
+// and the run's keeper ends the rest of the run's group.
+TEST_F(DosboxE2E, AKilledMenusWrappedDosboxEndsWithIt) {
+  install("HANG.EXE", "zandorik.exe");
+  fs::path home = dosbox.home();
+  std::ofstream(home / "wrapper") << "#!/bin/sh\necho $$ >" << (home / "wrapper.pid").string() << "\ndosbox \"$@\"\n";
+  fs::permissions(home / "wrapper", fs::perms::owner_all);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = (home / "wrapper").string();
+  Terminal term = start(options);
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  std::vector<pid_t> running = dosbox.dosbox_processes();
+  ASSERT_EQ(running.size(), 2u) << "the wrapper and its DOSBox";
+  term.send_signal(SIGKILL);
+  EXPECT_EQ(term.wait_exit(), 128 + SIGKILL);
+  for (pid_t pid : running) EXPECT_TRUE(dos_test::process_ends(pid, 2000ms)) << pid << " outlived the menu";
+}
+
+// A wrapper that ends by itself and leaves behind a child of its own that
+// ignores SIGTERM: the child is ended with the run, before the menu goes
+// on.
+TEST_F(DosProgramsE2E, WhatAWrapperLeftRunningEndsWithTheRun) {
+  install("TAIL.EXE", "vindrel.exe");
+  fs::path home = dosbox.home();
+  // The wrapper ends only once its child ignores SIGTERM and has said so.
+  std::string left_file = (home / "left.pid").string();
+  std::ofstream(home / "wrapper") << "#!/bin/sh\nsh -c 'trap \"\" TERM; echo $$ >" << left_file << ".new; mv "
+                                  << left_file << ".new " << left_file << "; exec sleep 1000' &\n"
+                                  << "while [ ! -s " << left_file << " ]; do sleep 0.01; done\nexit 0\n";
+  fs::permissions(home / "wrapper", fs::perms::owner_all);
+  Options options = headless();
+  options.env["ZKMENU_DOSBOX"] = (home / "wrapper").string();
+  Terminal term = start(options);
+  term.send("3");
+  ASSERT_TRUE(term.wait_for([&] { return fs::exists(home / "left.pid") && fs::file_size(home / "left.pid") > 0; },
+                            "the wrapper's run", dosbox_timeout));
+  std::ifstream pid_file(home / "left.pid");
+  pid_t left = 0;
+  pid_file >> left;
+  ASSERT_GT(left, 0);
+  EXPECT_TRUE(dos_test::process_ends(left, 5000ms)) << "the wrapper's child outlived the run";
+  leave(term);
 }
 
 // A TMPDIR too long for DOSBox's MOUNT (and one that is missing, or full)

@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <grp.h>
 
 #include "dosbox/link_listener.h"
 #include "link_client.h"
@@ -182,6 +186,76 @@ TEST(LinkListener, OnlyAFewWaitAtOnce) {
   Client one_too_many(listener.port());
   EXPECT_TRUE(serve_until(listener, [&] { return listener.refused() == 1; }));
   EXPECT_TRUE(one_too_many.closed_by_listener());
+}
+
+// Silent connections of another user, opened in a child that becomes
+// nobody (only root can be another user); they stay open until `release`
+// is closed. Returns the child's pid once they are all open, or -1.
+pid_t strangers_connect(int port, int count, const int (&release)[2]) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    std::vector<int> open;
+    for (int i = 0; i < count; ++i) {
+      int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      sockaddr_in target{};
+      target.sin_family = AF_INET;
+      target.sin_port = htons(static_cast<std::uint16_t>(port));
+      target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+      open.push_back(descriptor);
+    }
+    for (int descriptor : open) {
+      pollfd writable{descriptor, POLLOUT, 0};
+      ::poll(&writable, 1, 2000);
+    }
+    char byte = 1;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    char nothing = 0;
+    while (::read(release[0], &nothing, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  bool opened = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (child > 0 && !opened) ::waitpid(child, nullptr, 0);
+  return opened ? child : -1;
+}
+
+// Another user on this machine who opens connections before DOSBox does,
+// silent ones that would each wait for a token, many more than may wait:
+// each is closed as it comes, and DOSBox's connection is kept all the same.
+TEST(LinkListener, StrangersAreClosedAsTheyComeAndTakeNoPlaceOfDosboxs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can open connections as another user";
+  LinkListener listener(token);
+  ASSERT_TRUE(listener.knows_owners()) << "the kernel tells no socket's owner";
+  int release[2];
+  ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+  constexpr int stranger_count = 50;
+  pid_t strangers = strangers_connect(listener.port(), stranger_count, release);
+  ::close(release[0]);
+  ASSERT_GT(strangers, 0);
+  EXPECT_TRUE(serve_until(listener, [&] { return listener.strangers() == stranger_count; }));
+  Client dosbox(listener.port());
+  dosbox.send(token);
+  EXPECT_TRUE(serve_until(listener, [&] { return listener.connected(); }));
+  EXPECT_EQ(listener.refused(), 0u);
+  ::close(release[1]);
+  ::waitpid(strangers, nullptr, 0);
+}
+
+TEST(LinkListener, KnowsThatConnectionsOfItsOwnUserAreNoStrangers) {
+  LinkListener listener(token);
+  Client dosbox(listener.port());
+  dosbox.send(token);
+  EXPECT_TRUE(serve_until(listener, [&] { return listener.connected(); }));
+  EXPECT_EQ(listener.strangers(), 0u);
 }
 
 TEST(LinkListener, AConnectionWaitsForItsTokenOnlyForItsTime) {

@@ -45,6 +45,18 @@ class LiveProgramTest : public ::testing::Test {
     return true;
   }
 
+  // The same for a listener of the test's own.
+  static bool serve_until_for(LinkListener& other, LiveProgram& live, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pollfd watched{other.descriptor(), POLLIN, 0};
+      ::poll(&watched, 1, 20);
+      live.serve_link();
+    }
+    return true;
+  }
+
   // The start program connected, as it does before the program starts.
   void connect(LiveProgram& live) {
     dosbox.send(token);
@@ -144,6 +156,39 @@ TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
   dosbox.send(broken);
   ASSERT_TRUE(serve_until(live, [&] { return listener.dropped_bytes() > 0; }));
   EXPECT_EQ(dosbox.receive(4), encode_link_frame(LinkType::refresh));
+}
+
+// The link lost while the program runs (DOSBox's connection closed
+// before the program's end came): the last row says so, in light red, and
+// the run goes on; DOSBox's own end says nothing of the kind.
+TEST_F(LiveProgramTest, ALinkLostWhileTheProgramRunsIsSaidOnTheLastRow) {
+  LinkListener lost_listener{token};
+  LiveProgram live(&lost_listener, start, true);
+  {
+    Client lost(lost_listener.port());
+    lost.send(token);
+    ASSERT_TRUE(serve_until_for(lost_listener, live, [&] { return lost_listener.connected(); }));
+  }
+  ASSERT_TRUE(serve_until_for(lost_listener, live, [&] { return lost_listener.link_ended(); }));
+  EXPECT_EQ(fake.screen().text_at(1, 25, 79),
+            "The link to DOSBox is lost: the program goes on unseen; Ctrl-] ends it         ");
+  EXPECT_EQ(fake.screen().cell(1, 25).foreground, light_red);
+  EXPECT_EQ(live.verdict(), LiveEnd::by_itself) << "the run goes on";
+}
+
+TEST_F(LiveProgramTest, ALinkThatEndsWithDosboxIsNoLoss) {
+  LinkListener ending_listener{token};
+  LiveProgram live(&ending_listener, start, true);
+  {
+    Client ending(ending_listener.port());
+    ending.send(token);
+    ASSERT_TRUE(serve_until_for(ending_listener, live, [&] { return ending_listener.connected(); }));
+  }
+  pollfd watched{ending_listener.descriptor(), POLLIN, 0};
+  ::poll(&watched, 1, 2000);
+  live.serve_link_after_end();
+  EXPECT_TRUE(ending_listener.link_ended());
+  EXPECT_EQ(fake.screen().text_at(1, 25, 4), "    ");
 }
 
 }  // namespace

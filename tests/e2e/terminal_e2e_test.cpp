@@ -469,6 +469,10 @@ const LeftBehind left_behind[] = {
     {"AutowrapOff", "\\033[?7l"},
     {"ApplicationKeys", "\\033[?1h\\033="},
     {"BracketedPaste", "\\033[?2004h"},
+    {"FocusReports", "\\033[?1004h"},
+    {"InsertMode", "\\033[4h"},
+    {"LineDrawingInG2AndG3ShiftedIn", "\\033*0\\033+0\\033n"},
+    {"LineDrawingInG1ShiftedInAsGr", "\\033)0\\033~"},
     {"HiddenCursorAndColours", "\\033[?25l\\033[1;5;41;32m"},
 };
 

@@ -895,6 +895,9 @@ termios Terminal::modes() const {
   vterm_keyboard_start_paste(t.vt);
   vterm_keyboard_end_paste(t.vt);
   if (!sent.empty()) wrong.push_back("bracketed paste on");
+  sent.clear();
+  vterm_state_focus_in(t.state);
+  if (!sent.empty()) wrong.push_back("focus reports on");
   t.captured = nullptr;
 
   // Text as a shell would write it.
@@ -908,6 +911,12 @@ termios Terminal::modes() const {
   if (cell(1, 2).text != "w") wrong.push_back("autowrap off");
   feed("\033[3;1Hq");
   if (cell(1, 3).text != "q") wrong.push_back("ASCII shown as \"" + cell(1, 3).text + "\"");
+  // A single shift shows one character of G2, or of G3.
+  feed("\033[3;1H\033Nq\033Oq");
+  if (cell(1, 3).text != "q" || cell(2, 3).text != "q") wrong.push_back("G2 or G3 not ASCII");
+  // Text written over a line goes over it, not in front of it.
+  feed("\033[4;1Hab\033[4;1Hc");
+  if (cell(2, 4).text != "b") wrong.push_back("insert mode on");
   if (wrong.empty()) return ::testing::AssertionSuccess();
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
   failure << "the terminal is not left sane:";

@@ -54,6 +54,10 @@ const Mode modes[] = {
     {"FocusReports", "\033[?1004l", false},
     {"BracketedPaste", "\033[?2004l", false},
     {"AsciiInG0", "\033(B", false},
+    {"AsciiInG1", "\033)B", false},
+    {"AsciiInG2", "\033*B", false},
+    {"AsciiInG3", "\033+B", false},
+    {"InsertMode", "\033[4l", false},
     {"ShiftIn", "\017", false},
     {"Attributes", "\033[m", false},
     {"CursorShown", "\033[?25h", false},
@@ -70,6 +74,16 @@ TEST(ModeResets, TheCursorShapeOnlyWhereTheTerminalTakesIt) {
 
 TEST(ModeResets, TheLineDrawingSetIsMadeReadyAgainWhereTheTerminalNeedsIt) {
   EXPECT_NE(resets_in_place(entry("screen")).find("\033(B\033)0"), std::string::npos);
+}
+
+// The Linux console keeps G0 and G1 alone, and shows the set's name after
+// an ESC * or ESC + as a character.
+TEST(ModeResets, OnlyG0AndG1OnTheLinuxConsole) {
+  std::string resets = mode_resets(entry("linux"), 25);
+  EXPECT_EQ(resets.find("\033*"), std::string::npos);
+  EXPECT_EQ(resets.find("\033+"), std::string::npos);
+  EXPECT_NE(resets.find("\033(B"), std::string::npos);
+  EXPECT_NE(resets.find("\033[4l"), std::string::npos) << "insert mode stays on";
 }
 
 TEST(ModeResets, TheScrollRegionIsTheWholeWindow) {
