@@ -52,7 +52,9 @@ zk_build_dos_programs() {
   mkdir -p "$dos_programs"
   if [ -d "$root/build-bench" ] &&
      cmake --build "$root/build-bench" --target zk_dos_test_programs >/dev/null 2>&1; then
-    cp "$root/build-bench/tests/dosbox/programs/PROMPT.EXE" \
-       "$root/build-bench/tests/dosbox/programs/FLOODEND.EXE" "$dos_programs/"
+    local name
+    for name in PROMPT PROMPTP PROMPTD PROMPTF MODESET FLOODEND FLOODMIX REDRAW; do
+      cp "$root/build-bench/tests/dosbox/programs/$name.EXE" "$dos_programs/"
+    done
   fi
 }

@@ -3,7 +3,8 @@
 // than the escape delay once time has passed.
 //
 // Input: a flags byte (bit 0: the terminal is UTF-8; else bit 1: the
-// locale's set is Latin-1), the escape delay in milliseconds, then steps. A step byte below 128 feeds the byte after it
+// locale's set is Latin-1; bit 2: the terminal was asked what it draws, so
+// its answers, kitty's APC among them, are expected), the escape delay in milliseconds, then steps. A step byte below 128 feeds the byte after it
 // that many milliseconds after the step before; from 128 up it lets
 // (step - 128) milliseconds pass and polls.
 
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool latin1 = (data[0] & 2) != 0;
   int delay = data[1];
   zk::KeyDecoder decoder(delay, utf8, latin1 ? &latin1_set() : nullptr);
+  if ((data[0] & 4) != 0) decoder.expect_graphics_replies();
   std::int64_t now = 0;
   for (std::size_t at = 2; at < size; ++at) {
     std::uint8_t step = data[at];
@@ -69,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.poll(now);
   take_codes(decoder);
   check(!decoder.deadline().has_value(), "nothing waits past the escape delay");
+  while (std::optional<zk::GraphicsReplies> replies = decoder.take_graphics_replies()) {
+    check(replies->kitty.size() <= 4, "a few of kitty's answers are kept, no more");
+  }
   return 0;
 }

@@ -52,7 +52,8 @@ void check_shape(const ProgramScreen& screen) {
 
 // The frame sent again, alone: the same frame comes back and no byte is dropped.
 void check_round_trip(const LinkFrame& frame) {
-  check(frame.payload.size() <= link_payload_limit, "a payload fits a frame");
+  bool rows = frame.type == static_cast<std::uint8_t>(LinkType::rows);
+  check(frame.payload.size() <= (rows ? link_rows_limit : link_payload_limit), "a payload fits a frame");
   LinkDecoder again;
   again.push(encode_link_frame(frame.type, frame.payload));
   std::optional<LinkFrame> decoded = again.next();

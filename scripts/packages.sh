@@ -7,8 +7,11 @@
 # locales has the sources the tests make an 8-bit locale from (localedef),
 # which few systems have generated; the package tests make the Debian
 # package with cpack, whose Debian generator runs file on what it packs (to
-# find programs linked to shared libraries), and check it with lintian.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales"
+# find programs linked to shared libraries), and check it with lintian;
+# libchafa-dev draws a graphics program's picture in character cells (and
+# sixel of many colours), its header needs libglib2.0-dev, which it does
+# not pull in; zlib1g-dev compresses the picture's kitty images.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales libchafa-dev libglib2.0-dev zlib1g-dev"
 
 zk_ensure_packages() {
   local missing=""

@@ -29,10 +29,38 @@
 //   06h SHOW    an update is complete: draw it now
 //   07h END     kind of ending, exit code (AH and AL of int 21h AH=4Dh); the
 //               program's final screen came before it
+//   08h FILL    row, column, count (a word, low byte first), character,
+//               attribute: count cells from there on, running on across
+//               rows, all the same cell (a cleared screen or region)
+//   09h ROOM    keys taken (KEY frames received, modulo 256), free places
+//               in the BIOS keyboard buffer after them
+//   0Ah SWITCH  the frames that follow come on the other channel (below)
+//   0Bh ROWS    row, length (a word, low byte first): then, after the
+//               frame's check, `length` bytes of cells (character,
+//               attribute) from column 0 of that row on, running on across
+//               rows, as they stand in video memory; the check covers the
+//               header alone (the cells go straight from video memory, and
+//               the file, the only channel ROWS goes on, loses nothing)
 // From zkmenu:
 //   81h KEY     scan code, character (as int 16h AH=00h returns them)
 //   82h ACK     the END came: the start program may end
 //   83h REFRESH send the whole screen again (zkmenu lost frames)
+//   84h FAST    the link's file is zkmenu's: send the screen on it
+//
+// The two channels from the DOS side. The serial line is slow (about
+// 11 kB/s), so the start program also writes frames into a file on its
+// drive, D:\ZKLINK.DAT, which zkmenu made (only its user can read or
+// write it) and reads as it grows (link_file.h). The file starts with the
+// token; once zkmenu has found it there, it sends FAST, and the start
+// program moves to the file. It goes back to the serial line while DOS
+// is inside a read from a file or device (int 21h AH=3Fh), where DOS's own
+// buffer is in use and another DOS call would spoil it. Each move is
+// marked by SWITCH as the last frame on the channel it leaves, so zkmenu
+// takes the frames of both in the order they were made. The frames of one
+// channel are one stream: a file that has grown to about a megabyte ends
+// with a SWITCH whose payload is 01h ("rewound"); zkmenu answers with FAST
+// again once it has read it, the start program then cuts the file back to
+// its token, and the file goes on at offset 32 at its next SWITCH.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +73,10 @@ namespace zk::dosbox {
 inline constexpr std::uint8_t link_frame_mark = 0x7E;
 inline constexpr std::size_t link_token_length = 32;
 inline constexpr std::size_t link_payload_limit = 255;
+// ROWS carries up to 80x50 cells after its row.
+inline constexpr std::size_t link_rows_limit = 1 + 80 * 50 * 2;
+// Where a file's frames begin again after a rewind: after the token.
+inline constexpr std::size_t link_file_start = link_token_length;
 
 enum class LinkType : std::uint8_t {
   mode = 0x01,
@@ -54,9 +86,14 @@ enum class LinkType : std::uint8_t {
   scroll = 0x05,
   show = 0x06,
   end = 0x07,
+  fill = 0x08,
+  room = 0x09,
+  swap = 0x0A,
+  rows = 0x0B,
   key = 0x81,
   ack = 0x82,
   refresh = 0x83,
+  fast = 0x84,
 };
 
 struct LinkFrame {
@@ -66,7 +103,8 @@ struct LinkFrame {
 };
 
 // One frame's bytes. A payload longer than a frame holds is cut to
-// link_payload_limit; the receiver drops a frame longer than its type has.
+// link_payload_limit (link_rows_limit for ROWS, whose payload is its row
+// and its cells); the receiver drops a frame longer than its type has.
 std::string encode_link_frame(std::uint8_t type, std::string_view payload = {});
 inline std::string encode_link_frame(LinkType type, std::string_view payload = {}) {
   return encode_link_frame(static_cast<std::uint8_t>(type), payload);

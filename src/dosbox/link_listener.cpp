@@ -81,11 +81,13 @@ std::optional<std::string> make_link_token() {
 }
 
 std::string link_settings(int port) {
+  // txdelay:0: what the start program sends goes out at once, where
+  // DOSBox would gather it for 12 ms, a delay the user sees in each echo.
   return "# COM1 is zkmenu's while a DOS program runs: it carries the program's\n"
          "# screen to the terminal and the terminal's keys to the program.\n"
          "[serial]\n"
          "serial1=nullmodem server:127.0.0.1 port:" +
-         std::to_string(port) + " transparent:1\n";
+         std::to_string(port) + " transparent:1 txdelay:0\n";
 }
 
 bool same_token(std::string_view received, std::string_view token) {

@@ -14,8 +14,9 @@ namespace zk::dosbox {
 
 namespace {
 
-// The BIOS keyboard buffer holds 15 keys; a PC beeps at the 16th.
-constexpr std::size_t typed_ahead_room = 15;
+// Keys typed into a program that takes none are kept up to this many;
+// more are dropped, as a PC beeps at a full buffer.
+constexpr std::size_t waiting_keys_limit = 64 * 1024;
 
 std::string key_payload(const BiosKey& key) {
   return std::string{static_cast<char>(key.scan_code), static_cast<char>(key.character)};
@@ -26,11 +27,12 @@ bool readable_now(int descriptor) {
   return ::poll(&watched, 1, 0) > 0;
 }
 
-// DOSBox's end and the link on one descriptor, for the terminal's wait.
+// DOSBox's end and the link's two channels on one descriptor, for the
+// terminal's wait.
 class Watched {
  public:
-  Watched(int end_descriptor, int link_descriptor) : events_(::epoll_create1(EPOLL_CLOEXEC)) {
-    for (int descriptor : {end_descriptor, link_descriptor}) {
+  Watched(int end_descriptor, int link_descriptor, int file_descriptor) : events_(::epoll_create1(EPOLL_CLOEXEC)) {
+    for (int descriptor : {end_descriptor, link_descriptor, file_descriptor}) {
       if (descriptor < 0 || events_ < 0) continue;
       epoll_event event{};
       event.events = EPOLLIN;
@@ -62,8 +64,8 @@ void wait_beside(int descriptor, std::vector<int>& typed) {
 
 }  // namespace
 
-LiveProgram::LiveProgram(LinkListener* link, const ProgramScreen& start, bool windowless)
-    : link_(link), mirror_(start), windowless_(windowless) {}
+LiveProgram::LiveProgram(LinkListener* link, LinkFile* file, const ProgramScreen& start, bool windowless)
+    : link_(link), file_(link != nullptr ? file : nullptr), mirror_(start), windowless_(windowless) {}
 
 void LiveProgram::key(int code) {
   ProgramKeys::Typed typed = keys_.feed(code);
@@ -80,10 +82,20 @@ void LiveProgram::key(int code) {
 // nobody: the menu does not get it either.
 void LiveProgram::send_key(const BiosKey& key) {
   if (link_ == nullptr || ended_) return;
-  if (link_->connected()) {
-    link_->send(LinkType::key, key_payload(key));
-  } else if (typed_ahead_.size() < typed_ahead_room) {
-    typed_ahead_.push_back(key);
+  if (waiting_keys_.size() < waiting_keys_limit) waiting_keys_.push_back(key);
+  send_keys();
+}
+
+// As many of the waiting keys as the keyboard buffer has room for, less
+// those on their way.
+void LiveProgram::send_keys() {
+  if (link_ == nullptr || !link_->connected() || ended_) return;
+  int on_the_way = static_cast<std::uint8_t>(keys_sent_ - keys_taken_);
+  while (!waiting_keys_.empty() && on_the_way < room_) {
+    link_->send(LinkType::key, key_payload(waiting_keys_.front()));
+    waiting_keys_.pop_front();
+    ++keys_sent_;
+    ++on_the_way;
   }
 }
 
@@ -115,18 +127,60 @@ void LiveProgram::tell_link_lost() {
 }
 
 void LiveProgram::serve() {
-  bool was_connected = link_->connected();
   link_->service();
-  if (!was_connected && link_->connected()) {
-    for (const BiosKey& key : typed_ahead_) link_->send(LinkType::key, key_payload(key));
-    typed_ahead_.clear();
-  }
+  if (file_ != nullptr) file_->service();
   apply_frames();
+  offer_file();
+  send_keys();
+}
+
+// Once the start program has shown it has the file (its token there), it
+// is told to use it.
+void LiveProgram::offer_file() {
+  if (file_ == nullptr || fast_sent_ || ended_ || !file_->verified() || !link_->connected()) return;
+  link_->send(LinkType::fast);
+  fast_sent_ = true;
+}
+
+std::optional<LinkFrame> LiveProgram::next_frame() {
+  if (channel_ == Channel::file) return file_->next_frame();
+  return link_->next_frame();
+}
+
+// The channel left ends with SWITCH; the other one goes on.
+void LiveProgram::apply_switch(const LinkFrame& frame) {
+  if (file_ == nullptr || !file_->verified()) return;
+  if (channel_ == Channel::file) {
+    // Cut back to its token: the start program waits for FAST again, which
+    // says the file was read to its end.
+    if (!frame.payload.empty() && frame.payload[0] == 1) {
+      file_->rewind();
+      fast_sent_ = false;
+    }
+    channel_ = Channel::serial;
+  } else {
+    channel_ = Channel::file;
+  }
+  file_->set_in_use(channel_ == Channel::file);
+}
+
+void LiveProgram::apply_room(const LinkFrame& frame) {
+  if (frame.payload.size() < 2) return;
+  keys_taken_ = static_cast<std::uint8_t>(frame.payload[0]);
+  room_ = static_cast<std::uint8_t>(frame.payload[1]);
 }
 
 void LiveProgram::apply_frames() {
   bool shown = false;
-  while (std::optional<LinkFrame> frame = link_->next_frame()) {
+  while (std::optional<LinkFrame> frame = next_frame()) {
+    if (frame->type == static_cast<std::uint8_t>(LinkType::swap)) {
+      apply_switch(*frame);
+      continue;
+    }
+    if (frame->type == static_cast<std::uint8_t>(LinkType::room)) {
+      apply_room(*frame);
+      continue;
+    }
     switch (mirror_.apply(*frame)) {
       case ScreenMirror::Step::nothing: break;
       case ScreenMirror::Step::show:
@@ -144,18 +198,24 @@ void LiveProgram::apply_frames() {
       verdict_ = LiveEnd::needs_window;
     }
   }
-  // Bytes were lost on the way: the whole screen again.
-  if (link_->dropped_bytes() != dropped_seen_) {
-    dropped_seen_ = link_->dropped_bytes();
-    if (!ended_) link_->send(LinkType::refresh);
-  }
+  ask_again_when_lost();
   // The updates that came together are drawn as one frame.
   if (shown) present_screen();
 }
 
-LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless) {
-  LiveProgram live(link, start, windowless);
-  Watched watched(process.end_descriptor(), link != nullptr ? link->descriptor() : -1);
+// Bytes were lost on the way: the whole screen again.
+void LiveProgram::ask_again_when_lost() {
+  std::size_t dropped = link_->dropped_bytes() + (file_ != nullptr ? file_->dropped_bytes() : 0);
+  if (dropped == dropped_seen_) return;
+  dropped_seen_ = dropped;
+  if (!ended_) link_->send(LinkType::refresh);
+}
+
+LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, const ProgramScreen& start,
+                 bool windowless) {
+  LiveProgram live(link, file, start, windowless);
+  Watched watched(process.end_descriptor(), link != nullptr ? link->descriptor() : -1,
+                  link != nullptr && file != nullptr ? file->descriptor() : -1);
   int descriptor = watched.descriptor(process.end_descriptor());
   LiveEnd end = LiveEnd::by_itself;
   std::vector<int> typed;

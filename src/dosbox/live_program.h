@@ -8,11 +8,14 @@
 // signal that ends the menu.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "dosbox/bios_keys.h"
 #include "dosbox/dosbox_process.h"
+#include "dosbox/link_file.h"
 #include "dosbox/link_listener.h"
 #include "dosbox/program_screen.h"
 #include "dosbox/screen_mirror.h"
@@ -29,10 +32,11 @@ enum class LiveEnd {
 
 class LiveProgram {
  public:
-  // `link`: nullptr when there is none. `start`: the screen the program
-  // starts on, as the request gives it to the start program. `windowless`:
-  // DOSBox has no window; the terminal is the program's only screen.
-  LiveProgram(LinkListener* link, const ProgramScreen& start, bool windowless);
+  // `link`: nullptr when there is none; `file`: the link's file, nullptr
+  // when there is none. `start`: the screen the program starts on, as the
+  // request gives it to the start program. `windowless`: DOSBox has no
+  // window; the terminal is the program's only screen.
+  LiveProgram(LinkListener* link, LinkFile* file, const ProgramScreen& start, bool windowless);
 
   // One code from the terminal's keys.
   void key(int code);
@@ -48,14 +52,28 @@ class LiveProgram {
   LiveEnd verdict() const { return verdict_; }
   // The start program said the program has ended (and was answered).
   bool program_ended() const { return ended_; }
+  // Keys typed that wait for room in the program's keyboard buffer.
+  std::size_t keys_waiting() const { return waiting_keys_.size(); }
 
  private:
+  // Where the start program's frames come from now.
+  enum class Channel { serial, file };
+
   void serve();
+  std::optional<LinkFrame> next_frame();
   void apply_frames();
   void tell_link_lost();
+  void apply_switch(const LinkFrame& frame);
+  void apply_room(const LinkFrame& frame);
+  void offer_file();
   void send_key(const BiosKey& key);
+  void send_keys();
+  void ask_again_when_lost();
 
   LinkListener* link_;
+  LinkFile* file_;
+  Channel channel_ = Channel::serial;
+  bool fast_sent_ = false;
   ScreenMirror mirror_;
   ProgramKeys keys_;
   bool windowless_;
@@ -63,15 +81,20 @@ class LiveProgram {
   bool ended_ = false;  // the program's END came
   bool loss_told_ = false;
   std::size_t dropped_seen_ = 0;
-  // Keys typed before the link was made, as many as the PC's keyboard
-  // buffer holds.
-  std::deque<BiosKey> typed_ahead_;
+  // Keys typed and not yet sent: each waits until the keyboard buffer has
+  // room for it (the start program's ROOM), so that none is lost however
+  // fast they come. Before the first ROOM the buffer is taken to be empty.
+  std::deque<BiosKey> waiting_keys_;
+  std::uint8_t keys_sent_ = 0;  // modulo 256, as ROOM counts them
+  std::uint8_t keys_taken_ = 0;
+  int room_ = 15;
 };
 
 // Runs DOSBox to its end with the program live in the terminal: waits on
 // DOSBox's end, the link and the terminal's keys at once, and ends DOSBox
 // when the user, a graphics mode with no window or a signal says so.
 // Whatever is typed meanwhile is the program's, never the menu's.
-LiveEnd run_live(DosboxProcess& process, LinkListener* link, const ProgramScreen& start, bool windowless);
+LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, const ProgramScreen& start,
+                 bool windowless);
 
 }  // namespace zk::dosbox

@@ -63,6 +63,7 @@ std::string cannot_run(std::string_view program, const std::string& where, int e
 struct RunWay {
   bool windowless = false;
   LinkListener* link = nullptr;
+  LinkFile* link_file = nullptr;
   ProgramScreen start_screen;
 };
 
@@ -90,7 +91,7 @@ std::optional<LiveEnd> run_dosbox(const std::string& dosbox, const DosboxSession
   std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
   int error = errno;
   std::optional<LiveEnd> end;
-  if (process) end = run_live(*process, way.link, way.start_screen, way.windowless);
+  if (process) end = run_live(*process, way.link, way.link_file, way.start_screen, way.windowless);
   if (log >= 0) ::close(log);
   ::close(nothing);
   errno = error;
@@ -129,6 +130,10 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   if (std::optional<PlaceProblem> not_in = session->bring_in_drive_d(kept_d)) {
     return {std::nullopt, cannot_run(program, not_in->path, not_in->error)};
   }
+  // The link's faster channel; without it the serial line carries it all.
+  std::unique_ptr<LinkFile> link_file;
+  if (link) link_file = LinkFile::create(session->root() + "/d/" + link_file_name, link->token());
+  way.link_file = link_file.get();
   present_screen();
   std::optional<LiveEnd> end = run_dosbox(dosbox, *session, settings_for(*game_directory), way);
   int error = errno;

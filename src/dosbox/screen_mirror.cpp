@@ -57,6 +57,8 @@ ScreenMirror::Step ScreenMirror::apply(const LinkFrame& frame) {
     case LinkType::cells: apply_cells(payload); break;
     case LinkType::text: apply_text(payload); break;
     case LinkType::scroll: apply_scroll(payload); break;
+    case LinkType::fill: apply_fill(payload); break;
+    case LinkType::rows: apply_rows(payload); break;
     case LinkType::show: return Step::show;
     case LinkType::end:
       // An END cut short still ends the program. How it ended comes with
@@ -121,6 +123,33 @@ void ScreenMirror::apply_text(std::string_view payload) {
     cell[0] = static_cast<std::uint8_t>(payload[i]);
     cell[1] = attribute;
   }
+}
+
+// Cells from (column, row) on, running on across rows to the end of the
+// screen at most.
+void ScreenMirror::apply_fill(std::string_view payload) {
+  if (payload.size() < 6 || in_graphics_mode()) return;
+  int row = byte_at(payload, 0);
+  int column = byte_at(payload, 1);
+  int count = byte_at(payload, 2) | byte_at(payload, 3) << 8;
+  if (row >= screen_.rows || column >= screen_.columns) return;
+  int first = row * screen_.columns + column;
+  int last = std::min(first + count, screen_.columns * screen_.rows);
+  for (int cell = first; cell < last; ++cell) {
+    screen_.cells[static_cast<std::size_t>(cell * 2)] = static_cast<std::uint8_t>(payload[4]);
+    screen_.cells[static_cast<std::size_t>(cell * 2 + 1)] = static_cast<std::uint8_t>(payload[5]);
+  }
+}
+
+void ScreenMirror::apply_rows(std::string_view payload) {
+  if (payload.size() < 1 || in_graphics_mode()) return;
+  int row = byte_at(payload, 0);
+  if (row >= screen_.rows) return;
+  auto first = static_cast<std::size_t>(row * screen_.columns * 2);
+  auto room = static_cast<std::size_t>(screen_.columns * screen_.rows * 2) - first;
+  std::string_view cells = payload.substr(1);
+  cells = cells.substr(0, std::min(room, cells.size() & ~std::size_t{1}));
+  std::copy(cells.begin(), cells.end(), screen_.cells.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void ScreenMirror::apply_scroll(std::string_view payload) {

@@ -30,6 +30,8 @@ class ScreenMirror {
   void apply_cells(std::string_view payload);
   void apply_text(std::string_view payload);
   void apply_scroll(std::string_view payload);
+  void apply_fill(std::string_view payload);
+  void apply_rows(std::string_view payload);
   // Cell (column, row) of the screen's cells; nullptr outside them.
   std::uint8_t* cell_at(int column, int row);
 

@@ -15,6 +15,7 @@
 
 #include "dos/dos_names.h"
 #include "io/descriptors.h"
+#include "dosbox/link_file.h"
 #include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
@@ -89,7 +90,7 @@ std::optional<PlaceProblem> copy_drive_files(const std::string& from, const std:
 }  // namespace
 
 bool is_start_program_file(std::string_view name) {
-  if (same_name_any_case(name, start_program_name)) return true;
+  if (same_name_any_case(name, start_program_name) || same_name_any_case(name, link_file_name)) return true;
   if (name.size() != 11 || name.back() < '0' || name.back() > '9') return false;
   std::string_view stem = name.substr(0, 10);
   return same_name_any_case(stem, "ZKSTART.RQ") || same_name_any_case(stem, "ZKSTART.RP");

@@ -105,8 +105,9 @@ class DosboxSession {
   bool link_settings_ = false;
 };
 
-// ZKSTART.COM, its requests and its reports, in any case: the start
-// program's files on drive D:, which are the run's alone.
+// ZKSTART.COM, its requests and its reports, and the live link's file
+// (link_file.h), in any case: the files on drive D: that are the run's
+// alone.
 bool is_start_program_file(std::string_view name);
 
 // Where a run's directory may be made, in the order to try: TMPDIR where

@@ -55,18 +55,49 @@
 ;   06h SHOW    an update is complete: draw it now
 ;   07h END     kind of ending, exit code (AH and AL of int 21h AH=4Dh); the
 ;               program's final screen came before it
+;   08h FILL    row, column, count (a word), character, attribute: count
+;               cells from there on, running on across rows, all that cell
+;   09h ROOM    keys taken (KEY frames received, modulo 256), free places
+;               in the BIOS keyboard buffer after them
+;   0Ah SWITCH  the frames that follow come on the other channel (below);
+;               with a payload of 01h, on the file: the file starts again
+;   0Bh ROWS    row, length (a word): then, after the frame's check,
+;               `length` bytes of cells from column 0 of that row on, as
+;               they stand in video memory; the check covers the header
+;               alone (ROWS goes on the file only, which loses nothing)
 ; Received from zkmenu:
 ;   81h KEY     scan code, character (as int 16h AH=00h returns them): put
-;               into the BIOS keyboard buffer
+;               into the BIOS keyboard buffer; zkmenu sends no more than
+;               the last ROOM leaves room for, so none is lost
 ;   82h ACK     the END came: this program may end
 ;   83h REFRESH send the whole screen again (zkmenu lost frames)
+;   84h FAST    zkmenu found the token in the link's file: use the file
+;
+; The link's file. The serial line carries about 11 kB a second; a whole
+; screen is 4,000 bytes. So this program also writes its frames into
+; D:\ZKLINK.DAT, which zkmenu made before DOSBox started (in the run's
+; directory, which only its user can enter) and reads as it grows. The
+; token goes first into the file too; once zkmenu has found it there it
+; sends FAST, and the updates go to the file, each written with DOS's own
+; calls and handed to the host file at once (a seek: DOSBox's AH=68h does
+; nothing). While DOS is inside a read (int 21h AH=3Fh), whose buffer a
+; write of ours would spoil, the updates go on the serial line again. Each
+; move is marked by SWITCH as the last frame on the channel it leaves, so
+; that zkmenu, which reads the file only while it is the channel, takes
+; the frames of both in the order they were made. A file that has grown
+; to about a megabyte ends with SWITCH 01h; once zkmenu has answered with
+; FAST again (it has read the file to its end), the file is cut back to
+; its token and the updates go on there.
 ;
 ; An update is what changed since the last one: MODE when the mode, the
 ; columns, the rows, the page or the blink bit changed, SCROLL when the
 ; screen scrolled (by the whole height when the geometry changed or zkmenu
 ; asked for REFRESH: that makes every row blank, and only what is not blank
-; follows), cells as TEXT or CELLS, CURSOR when the cursor moved or changed
-; its shape, then SHOW. Text modes are 0 to 3 (B800h) and 7 (B000h), up to
+; follows), cells as FILL, TEXT or CELLS on the serial line and as FILL or
+; ROWS on the file (never a change the terminal cannot show: the
+; foreground of a blank), CURSOR when the cursor moved or changed its
+; shape, ROOM when the keyboard buffer's room or the keys taken changed,
+; then SHOW. Text modes are 0 to 3 (B800h) and 7 (B000h), up to
 ; 80x50; in any other mode only MODE goes out. Updates are made on the
 ; timer's tick once the last one has gone out, and at once when the program
 ; waits for a key through int 16h (DOS's key reads come through it too). At

@@ -32,25 +32,46 @@ struct Frame {
 enum class Output { sixel, kitty, cells };
 // The colours it has for character cells (pixels are always full colour).
 enum class Colours { direct, indexed256, indexed16 };
+// The characters its font draws for character cells: block elements and
+// the sextants (2x3 blocks, Unicode 13), block elements only (the Linux
+// console's font), or none beyond ASCII (a locale that is not UTF-8): then
+// each cell is one colour, a space on its background.
+enum class Glyphs { sextants, blocks, spaces };
 
 // What the terminal told us about itself, and where the picture goes: the
 // menu's screen of columns x rows cells at the top left of the terminal.
 struct Terminal {
   Output output = Output::cells;
   Colours colours = Colours::indexed16;
+  Glyphs glyphs = Glyphs::sextants;
   int columns = 80;
   int rows = 25;
   // A cell's size in pixels; 0 where the terminal did not say.
   int cell_width = 0;
   int cell_height = 0;
+  // The terminal's own rows, 0 where not known. Where the picture reaches
+  // the terminal's last row, sixel draws that row one band (6 pixels)
+  // high and squashes the picture to fit: xterm scrolls its screen for an
+  // image with more in its last row.
+  int window_rows = 0;
+  // The terminal puts the cursor on the line below a sixel image (mlterm,
+  // as the VT340 did), which scrolls the screen after an image in its last
+  // row: the images are sent with 8452 set, which keeps the cursor on the
+  // image's last line.
+  bool sixel_cursor_below = false;
 };
+
+// Which encoders draw the pixels: ours where they can (sixel with an
+// exact palette of up to 256 colours, kitty's images compressed), libchafa
+// for the rest; or libchafa alone, for the benchmark that compares them.
+enum class Encoders { ours_first, chafa_only };
 
 // Turns frames into terminal bytes. It remembers what the terminal shows, so
 // that each update sends only the cells (tiles aligned to cells) whose
 // picture changed.
 class Encoder {
  public:
-  explicit Encoder(const Terminal& terminal);
+  explicit Encoder(const Terminal& terminal, Encoders encoders = Encoders::ours_first);
   ~Encoder();
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
@@ -64,6 +85,12 @@ class Encoder {
   // The terminal now shows something else (a text screen was drawn over
   // the picture): the next update draws the whole frame.
   void forget();
+
+  // The bytes that take the picture off the terminal before a text screen
+  // is drawn again: kitty's images stay above the text until deleted
+  // (sixel pixels and cells are simply drawn over, so for those it is
+  // empty). Forgets as well.
+  std::string erase();
 
  private:
   struct State;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "screen/screen.h"
@@ -29,6 +30,11 @@ class Display {
   // After a program has run: the model's cursor goes to where the
   // terminal's cursor now stands (the terminal is asked).
   virtual void follow_program_cursor() {}
+  // At the start of a run whose picture the terminal is to show: what it
+  // draws (pixels or character cells, colours, cell size), asked of it now,
+  // as the picture program's arguments. Empty where there is no terminal
+  // to ask.
+  virtual std::vector<std::string> picture_arguments() { return {}; }
 };
 
 // Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.

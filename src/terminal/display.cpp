@@ -58,6 +58,10 @@ class TtyDisplay final : public TerminalDisplay {
   bool utf8() const override { return utf8_; }
   void set_input(TerminalInput* input) override { input_ = input; }
   void ask_for_sixteen_colours() override;
+  GraphicsCaps graphics_caps() override;
+  std::vector<std::string> picture_arguments() override {
+    return terminal::picture_arguments(graphics_caps());
+  }
 
  private:
   void read_window_size();
@@ -202,6 +206,31 @@ void TtyDisplay::follow_program_cursor() {
   put_back_moving_modes();
   if (!painter_.window_too_small()) painter_.writer().place_cursor(screen.cursor_column(), screen.cursor_row());
   send(painter_.writer().take());
+}
+
+// The window's size in pixels, where the terminal fills it in, gives the
+// cell size without a question; the rest is asked.
+GraphicsCaps TtyDisplay::graphics_caps() {
+  TerminalFacts facts;
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  facts.term = term != nullptr ? term : "";
+  facts.colorterm = colorterm != nullptr ? colorterm : "";
+  facts.terminfo_colours = capabilities_.colours;
+  facts.terminfo_direct = capabilities_.direct_colour;
+  facts.utf8 = utf8_;
+  winsize size{};
+  if (::ioctl(modes_.tty(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    facts.window_cell = {size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+    facts.window_rows = size.ws_row;
+  }
+  std::optional<GraphicsReplies> replies;
+  if (input_ != nullptr && capabilities_.speaks_ansi() && !finished_) {
+    const bool cell_known = terminal::graphics_caps(std::nullopt, facts).cell_width > 0;
+    send(graphics_question(graphics_may_ask_kitty(facts.term), !cell_known));
+    replies = input_->await_graphics_replies();
+  }
+  return terminal::graphics_caps(replies, facts);
 }
 
 // ---- Leaving, for good or for a while ------------------------------------------

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "screen/platform.h"
+#include "terminal/graphics_caps.h"
+#include "terminal/graphics_replies.h"
 #include "terminal/tty_modes.h"
 
 namespace zk::terminal {
@@ -31,6 +33,10 @@ class TerminalInput {
   // which every terminal gives. A terminal without such a colour, or that
   // does not tell its palette, leaves the first unanswered.
   virtual bool await_palette_answer() = 0;
+  // Waits the same way for the answers to the graphics question
+  // (graphics_question) the display has just sent; nullopt when the device
+  // attributes, asked last, did not come in time.
+  virtual std::optional<GraphicsReplies> await_graphics_replies() = 0;
   // Drops whatever was typed and not taken yet: what the terminal still
   // holds, and keys decoded but not read (an Esc or a sequence still
   // waiting for its rest included).
@@ -62,6 +68,10 @@ class TerminalDisplay : public Display {
   // call themselves xterm do, and draws with them if so. Before the first
   // frame.
   virtual void ask_for_sixteen_colours() = 0;
+  // What the terminal draws for a graphics program's picture, asked now
+  // (at the start of a run: the user may have moved to another terminal
+  // since the last one).
+  virtual GraphicsCaps graphics_caps() = 0;
 };
 
 // The display on `tty`, whose modes `modes` switches. nullptr, with a line

@@ -112,6 +112,9 @@ void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
   } else if (byte == 'O') {
     sequence_.begin_ss3();
     begin_waiting(State::sequence, now_ms);
+  } else if (byte == '_' && graphics_replies_.expected() > 0) {
+    sequence_.begin_apc();
+    begin_waiting(State::sequence, now_ms);
   } else if (std::optional<int> alt = alt_scan_code(byte)) {
     emit(PcKey{*alt, true});
     back_to_ground();

@@ -61,6 +61,14 @@ class KeyDecoder {
   void expect_palette_answer() { ++expected_palette_answers_; }
   // How many answers came so far.
   int palette_answers() const { return palette_answers_; }
+  // The terminal was asked what it draws (graphics_question.h), device
+  // attributes last. While such answers are expected, ESC [ ? ... c and
+  // ESC [ 6 ; h ; w t are taken as theirs, and so is kitty's ESC _ G ...
+  // ST (which is otherwise Alt+_ and more keys); they come out whole, once
+  // the device attributes came.
+  void expect_graphics_replies() { graphics_replies_.expect(); }
+  int expected_graphics_replies() const { return graphics_replies_.expected(); }
+  std::optional<GraphicsReplies> take_graphics_replies() { return graphics_replies_.next(); }
 
  private:
   enum class State { ground, escape, sequence, character, palette_answer, palette_answer_end };
@@ -84,7 +92,8 @@ class KeyDecoder {
   const ByteCharset* charset_;
   State state_ = State::ground;
   CursorReports cursor_reports_;
-  EscapeSequence sequence_{cursor_reports_};
+  GraphicsReplyQueue graphics_replies_;
+  EscapeSequence sequence_{cursor_reports_, graphics_replies_};
   Utf8Character character_;
   bool alt_character_ = false;  // the character came after Esc: Alt with it
   int expected_palette_answers_ = 0;

@@ -11,6 +11,11 @@ namespace {
 constexpr int x10_mouse_report_bytes = 3;
 // More than any real key sends; a longer sequence is noise and is dropped.
 constexpr std::size_t parameter_room = 16;
+// A terminal's reply ("?" first) has more: xterm's device attributes list
+// a dozen features.
+constexpr std::size_t reply_parameter_room = 64;
+// An answer of kitty's is short ("Gi=31;OK", or an error message).
+constexpr std::size_t command_room = 256;
 
 bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == 127; }
@@ -53,6 +58,8 @@ void EscapeSequence::begin(Kind kind, std::uint8_t introducer) {
   begun_ = false;
   parameters_.clear();
   parameters_overflowed_ = false;
+  command_.clear();
+  command_escape_ = false;
   key_.reset();
 }
 
@@ -63,6 +70,7 @@ EscapeSequence::Step EscapeSequence::feed(std::uint8_t byte) {
     case Kind::csi_linux: return csi_linux_byte(byte);
     case Kind::ss3: return ss3_byte(byte);
     case Kind::mouse_report: return mouse_report_byte();
+    case Kind::apc: return apc_byte(byte);
   }
   return Step::broken;
 }
@@ -85,7 +93,8 @@ EscapeSequence::Step EscapeSequence::csi_byte(std::uint8_t byte) {
     // intermediate byte.
     return finish_csi(byte);
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (parameters_.size() < parameter_room) {
+    const bool reply = !parameters_.empty() && parameters_[0] == '?';
+    if (parameters_.size() < (reply ? reply_parameter_room : parameter_room)) {
       parameters_ += static_cast<char>(byte);
     } else {
       parameters_overflowed_ = true;
@@ -104,6 +113,7 @@ EscapeSequence::Step EscapeSequence::csi_byte(std::uint8_t byte) {
 EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   if (parameters_overflowed_) return done_with(std::nullopt);
   if (final_byte == 'R' && reports_.take_answer(parameters_)) return done_with(std::nullopt);
+  if (graphics_.take_csi(parameters_, static_cast<char>(final_byte))) return done_with(std::nullopt);
   // Replies and reports ("?", ">", "<", "=") are not keys; SGR mouse
   // reports (ESC [ < ... M or m) are among them. The other reports a
   // program run from the menu may leave switched on, urxvt's mouse
@@ -151,6 +161,24 @@ EscapeSequence::Step EscapeSequence::finish_ss3(std::uint8_t final_byte) {
 // never a key, never UTF-8.
 EscapeSequence::Step EscapeSequence::mouse_report_byte() {
   if (--mouse_bytes_left_ == 0) return done_with(std::nullopt);
+  return Step::more;
+}
+
+// An application program command: kitty's answer "G...". What starts
+// otherwise was Alt+_ and a key after it: broken, so that the key counts.
+EscapeSequence::Step EscapeSequence::apc_byte(std::uint8_t byte) {
+  if (command_escape_) {
+    if (byte != '\\') return Step::broken;
+    graphics_.take_apc(command_);
+    return done_with(std::nullopt);
+  }
+  if (byte == 27) {
+    command_escape_ = true;
+    return Step::more;
+  }
+  if (command_.empty() && byte != 'G') return Step::broken;
+  if (is_control(byte) || byte >= 0x80) return Step::broken;
+  if (command_.size() < command_room) command_ += static_cast<char>(byte);
   return Step::more;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "terminal/cursor_reports.h"
+#include "terminal/graphics_replies.h"
 #include "terminal/pc_keys.h"
 
 namespace zk {
@@ -17,13 +18,17 @@ namespace zk {
 class EscapeSequence {
  public:
   // An answer to "where is the cursor?" goes to `reports` when one is
-  // expected there.
-  explicit EscapeSequence(CursorReports& reports) : reports_(reports) {}
+  // expected there, an answer to "what do you draw?" to `graphics`.
+  EscapeSequence(CursorReports& reports, GraphicsReplyQueue& graphics)
+      : reports_(reports), graphics_(graphics) {}
 
   // After ESC [.
   void begin_csi() { begin(Kind::csi, '['); }
   // After ESC O.
   void begin_ss3() { begin(Kind::ss3, 'O'); }
+  // After ESC _, while an answer of kitty's may come: an application
+  // program command, read to its ESC \ and handed to the graphics replies.
+  void begin_apc() { begin(Kind::apc, '_'); }
 
   enum class Step {
     more,    // the byte belongs to the sequence, which goes on
@@ -41,24 +46,28 @@ class EscapeSequence {
   std::optional<PcKey> cut_short() const;
 
  private:
-  enum class Kind { csi, csi_linux, ss3, mouse_report };
+  enum class Kind { csi, csi_linux, ss3, mouse_report, apc };
 
   void begin(Kind kind, std::uint8_t introducer);
   Step csi_byte(std::uint8_t byte);
   Step csi_linux_byte(std::uint8_t byte);
   Step ss3_byte(std::uint8_t byte);
   Step mouse_report_byte();
+  Step apc_byte(std::uint8_t byte);
   Step finish_csi(std::uint8_t final_byte);
   Step finish_ss3(std::uint8_t final_byte);
   Step done_with(std::optional<PcKey> key);
 
   CursorReports& reports_;
+  GraphicsReplyQueue& graphics_;
   Kind kind_ = Kind::csi;
   std::uint8_t introducer_ = '[';
   bool begun_ = false;  // a byte came after the introducer
   std::string parameters_;
   bool parameters_overflowed_ = false;
   int mouse_bytes_left_ = 0;  // of the X10 mouse report being read
+  std::string command_;       // of the APC being read
+  bool command_escape_ = false;  // its ESC came: ST's backslash is next
   std::optional<PcKey> key_;
 };
 

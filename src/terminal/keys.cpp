@@ -123,15 +123,16 @@ class TtyReader {
 
   // The answer to the cursor question the display has just sent.
   std::optional<CursorPosition> await_cursor_position() {
-    if (hung_up_) return std::nullopt;
-    decoder_.expect_cursor_report();
-    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
-    for (;;) {
-      if (std::optional<CursorReport> report = decoder_.take_cursor_report()) {
-        return CursorPosition{report->column, report->row};
-      }
-      if (hung_up_ || !wait_and_read(deadline)) return std::nullopt;
-    }
+    std::optional<CursorReport> report = await(
+        [this] { decoder_.expect_cursor_report(); }, [this] { return decoder_.take_cursor_report(); });
+    if (!report) return std::nullopt;
+    return CursorPosition{report->column, report->row};
+  }
+
+  // The answers to the graphics question the display has just sent.
+  std::optional<GraphicsReplies> await_graphics_replies() {
+    return await([this] { decoder_.expect_graphics_replies(); },
+                 [this] { return decoder_.take_graphics_replies(); });
   }
 
   // What the terminal still holds, and what was decoded but not taken: an
@@ -144,6 +145,19 @@ class TtyReader {
   }
 
  private:
+  // Reads until the answer is there (take) or the patience ran out; keys
+  // read meanwhile stay queued.
+  template <typename Expect, typename Take>
+  auto await(Expect expect, Take take) -> decltype(take()) {
+    if (hung_up_) return std::nullopt;
+    expect();
+    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
+    for (;;) {
+      if (auto answer = take()) return answer;
+      if (hung_up_ || !wait_and_read(deadline)) return std::nullopt;
+    }
+  }
+
   // The terminal, and in turn each descriptor waited for beside it.
   bool watch_beside() {
     beside_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -231,6 +245,10 @@ class TerminalKeys final : public TerminalKeySource {
   std::optional<CursorPosition> await_cursor_position() override { return reader_.await_cursor_position(); }
   bool await_palette_answer() override { return reader_.await_palette_answer(); }
 
+  std::optional<GraphicsReplies> await_graphics_replies() override {
+    return reader_.await_graphics_replies();
+  }
+
  private:
   TtyReader reader_;
 };
@@ -253,6 +271,13 @@ class TerminalAnswers final : public TerminalInput {
     while (reader_.decoder().next_code()) {
     }
     return answered;
+  }
+
+  std::optional<GraphicsReplies> await_graphics_replies() override {
+    std::optional<GraphicsReplies> answer = reader_.await_graphics_replies();
+    while (reader_.decoder().next_code()) {
+    }
+    return answer;
   }
 
   void drop_typed() override { reader_.drop_typed(); }

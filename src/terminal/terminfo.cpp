@@ -45,6 +45,8 @@ std::string ends_underlining_alone(std::string off) { return off == "\033[24m" ?
 
 // Absent (-1) and cancelled (-2) alike: false, or 0.
 bool flag_of(int value) { return value > 0; }
+// A flag ncurses knows only as an extension ("RGB", tmux's "Tc").
+bool flag_capability(const char* name) { return tigetflag(name) > 0; }
 int number_of(int value) { return value > 0 ? value : 0; }
 
 Capabilities read_entry() {
@@ -81,6 +83,7 @@ Capabilities read_entry() {
   c.wraps_at_margin = flag_of(auto_right_margin);
   c.defers_wrap = flag_of(eat_newline_glitch);
   c.colours = number_of(max_colors);
+  c.direct_colour = flag_capability("RGB") || flag_capability("Tc");
   // Colours only where both can be set; fewer than eight cannot show the
   // PC's backgrounds.
   if (c.foreground.empty() || c.background.empty() || c.colours < 8) c.colours = 0;

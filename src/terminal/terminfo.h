@@ -47,6 +47,7 @@ struct Capabilities {
   // A terminal multiplexer (screen, tmux): what its line-drawing set shows
   // beyond lines and corners depends on the terminal outside it.
   bool multiplexer = false;
+  bool direct_colour = false;         // RGB or Tc: 24-bit colours (for a program's picture)
   // Whether the terminal keeps four character sets, G0 to G3, as ISO 2022
   // has them: every terminal that speaks ECMA-48 but the Linux console,
   // which keeps two and would show the byte after an ESC * or ESC +.

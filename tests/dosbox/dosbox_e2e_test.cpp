@@ -316,6 +316,105 @@ TEST_F(DosboxE2E, AProgramLivesInTheTerminalWithoutADisplay) {
   expect_nothing_left();
 }
 
+// Whether the terminal shows `text`, on one row or wrapped onto the next.
+bool shows(const Terminal& term, const std::string& text) {
+  std::string rows;
+  for (int row = 1; row <= 25; ++row) rows += term.row_text(row);
+  return rows.find(text) != std::string::npos;
+}
+
+// Keys pasted much faster than a program takes them, and more than the
+// PC's keyboard buffer holds: each waits for room there, so all of them
+// arrive, in order. A program that polls the keyboard between other work,
+// and one that reads standard input through DOS (while DOS reads, the
+// screen goes over the serial line: DOS's own buffer is in use).
+TEST_F(DosboxE2E, APasteIntoAPollingProgramOrOneReadingThroughDosArrivesWholeAndInOrder) {
+  for (const char* program : {"PROMPTP.EXE", "PROMPTF.EXE"}) {
+    SCOPED_TRACE(program);
+    fs::remove(game / "kalvimo.exe");
+    fs::remove(game / "KEYS.LOG");
+    install(program, "kalvimo.exe");
+    Terminal term = start(no_display());
+    start_generator(term, "stats");
+    ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+    std::string pasted;
+    for (int i = 0; i < 300; ++i) pasted += static_cast<char>('a' + i % 26);
+    term.send(pasted + "\x1b");
+    ASSERT_TRUE(term.wait_for([&] { return shows(term, "Press any key to continue..."); }, "the end of the run",
+                              dosbox_timeout));
+    std::string log = game.read("KEYS.LOG").value_or("");
+    std::string characters;
+    for (std::size_t i = 1; i < log.size(); i += 2) characters += log[i];
+    EXPECT_EQ(characters, pasted + "\x1b");
+    leave_from_prompt(term);
+    expect_nothing_left();
+  }
+}
+
+// A program that redraws all its 2,000 cells at each key: after each, the
+// terminal shows every cell's character and colours as the program wrote
+// them, nothing left of the screen before.
+TEST_F(DosboxE2E, AWholeRedrawArrivesWholeAndRight) {
+  install("REDRAW.EXE", "kalvimo.exe");
+  Terminal term = start(no_display());
+  start_generator(term, "stats");
+  for (int key = 1; key <= 3; ++key) {
+    term.send("r");
+    auto expected = [key](int column, int row) { return ((row - 1) * 80 + column - 1 + key) % 390; };
+    ASSERT_TRUE(term.wait_for(
+        [&] {
+          for (int row = 1; row <= 25; ++row) {
+            std::string text = term.row_text(row);
+            for (int column = 1; column <= 80; ++column) {
+              if (text[static_cast<std::size_t>(column - 1)] != 'A' + expected(column, row) % 26) return false;
+            }
+          }
+          return true;
+        },
+        "the redraw of key " + std::to_string(key), dosbox_timeout))
+        << term.row_text(1);
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        Cell cell = term.cell(column, row);
+        ASSERT_EQ(cell.bright_fg(), 1 + expected(column, row) % 15) << column << "," << row;
+        ASSERT_EQ(cell.bg, dos::black) << column << "," << row;
+      }
+    }
+  }
+  term.send_key(Key::escape);
+  ASSERT_TRUE(term.wait_for([&] { return shows(term, "Press any key to continue..."); }, "the end of the run",
+                            dosbox_timeout));
+  leave_from_prompt(term);
+  expect_nothing_left();
+}
+
+// Redraws enough to grow the link's file past its megabyte: the file is
+// cut back and goes on, and every redraw still comes whole and right.
+TEST_F(DosboxE2E, RedrawsPastTheLinksFileLimitStillComeWholeAndRight) {
+  install("REDRAW.EXE", "kalvimo.exe");
+  Terminal term = start(no_display());
+  start_generator(term, "stats");
+  auto letter = [](int column, int row, int key) { return static_cast<char>('A' + ((row - 1) * 80 + column - 1 + key) % 26); };
+  constexpr int keys = 300;  // 4,000 bytes each
+  for (int key = 1; key <= keys; ++key) {
+    term.send("r");
+    ASSERT_TRUE(term.wait_for([&] { return term.row_text(25)[79] == letter(80, 25, key) &&
+                                           term.row_text(1)[0] == letter(1, 1, key); },
+                              "the redraw of key " + std::to_string(key), dosbox_timeout));
+  }
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = term.row_text(row);
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(text[static_cast<std::size_t>(column - 1)], letter(column, row, keys)) << column << "," << row;
+    }
+  }
+  term.send_key(Key::escape);
+  ASSERT_TRUE(term.wait_for([&] { return shows(term, "Press any key to continue..."); }, "the end of the run",
+                            dosbox_timeout));
+  leave_from_prompt(term);
+  expect_nothing_left();
+}
+
 // The statistics generator's 60-line report: the terminal shows its last
 // 25 rows, and "Press any key to continue..." follows below them.
 TEST_F(DosboxE2E, ALongReportEndsWithItsLastRowsOnTheScreen) {

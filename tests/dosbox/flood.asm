@@ -14,13 +14,26 @@
 ; waits for the key: the benchmark sees the file appear on the host at
 ; once, the moment of the last write.
 
+;
+; Assembled with -DMIXED (the benchmark's FLOODMIX.EXE, with MARK_END) it
+; prints 5,000 lines ("Flood line NNNN " and the pattern), in turn through
+; DOS, through int 10h AH=0Eh a character at a time, and straight into
+; video memory at the cursor's row (then CR LF through int 10h), and it
+; creates FLOOD.BEG before its first line.
+
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
 
+%ifdef MIXED
+LINES           equ 5000
+PATTERN_AT      equ 16
+PATTERN_LENGTH  equ 62
+%else
 LINES           equ 500
-SLOW_LINES      equ 30
 PATTERN_AT      equ 15
 PATTERN_LENGTH  equ 63
+%endif
+SLOW_LINES      equ 30
 
 start:
         cmp byte [82h], 'S'             ; the tail, in the PSP (DS still points there)
@@ -31,11 +44,31 @@ start:
         mov byte [slow], 1
 .fast:
         mov word [number], 1
+%ifdef MIXED
+        mov dx, begin_name
+        call mark
+%endif
 .line:
         cmp byte [slow], 0
         je .now
         call next_tick
 .now:
+%ifdef MIXED
+        ; Its number, in four digits.
+        mov ax, [number]
+        xor dx, dx
+        mov bx, 100
+        div bx                          ; AX hundreds, DX the rest
+        aam
+        add ax, '00'
+        mov [line + 11], ah
+        mov [line + 12], al
+        mov ax, dx
+        aam
+        add ax, '00'
+        mov [line + 13], ah
+        mov [line + 14], al
+%else
         ; Its number, in three digits.
         mov ax, [number]
         mov bl, 100
@@ -47,6 +80,7 @@ start:
         add ax, '00'
         mov [line + 12], ah
         mov [line + 13], al
+%endif
         ; The pattern: letters from one that moves with the number.
         mov di, line + PATTERN_AT
         mov ax, [number]
@@ -66,17 +100,22 @@ start:
         xor al, al
 .next_letter:
         loop .pattern
+%ifdef MIXED
+        call print_mixed
+%else
         mov ah, 40h
         mov bx, 1
         mov cx, line_length
         mov dx, line
         int 21h
+%endif
         inc word [number]
         mov ax, [number]
         cmp ax, [last_line]
         jbe .line
 %ifdef MARK_END
-        call mark_end
+        mov dx, mark_name
+        call mark
 %endif
         xor ah, ah
         int 16h
@@ -97,12 +136,63 @@ next_tick:
         pop ds
         ret
 
+%ifdef MIXED
+; The line through DOS, int 10h or video memory, by its number.
+print_mixed:
+        mov ax, [number]
+        xor dx, dx
+        mov bx, 3
+        div bx
+        cmp dx, 1
+        je .bios
+        ja .memory
+        mov ah, 40h
+        mov bx, 1
+        mov cx, line_length
+        mov dx, line
+        int 21h
+        ret
+.bios:
+        mov si, line
+        mov cx, line_length
+.character:
+        lodsb
+        mov ah, 0Eh
+        xor bh, bh
+        int 10h
+        loop .character
+        ret
+.memory:
+        push es
+        mov ax, 40h
+        mov es, ax
+        movzx ax, byte [es:51h]         ; the cursor's row on page 0
+        imul di, ax, 160
+        mov ax, 0B800h
+        mov es, ax
+        mov si, line
+        mov cx, line_length - 2
+        mov ah, 07h
+.cell:
+        lodsb
+        stosw
+        loop .cell
+        pop es
+        mov ax, 0E0Dh
+        xor bh, bh
+        int 10h
+        mov ax, 0E0Ah
+        int 10h
+        ret
+
+begin_name      db 'FLOOD.BEG', 0
+%endif
+
 %ifdef MARK_END
-; Creates FLOOD.END (empty) and closes it; where DOS cannot, no mark.
-mark_end:
+; Creates the file named at DX (empty) and closes it; where DOS cannot, no mark.
+mark:
         mov ah, 3Ch
         xor cx, cx
-        mov dx, mark_name
         int 21h
         jc .done
         mov bx, ax
@@ -116,7 +206,11 @@ mark_name       db 'FLOOD.END', 0
 
 last_line       dw LINES
 slow            db 0
+%ifdef MIXED
+line            db 'Flood line NNNN '
+%else
 line            db 'Flood line NNN '
+%endif
                 times PATTERN_LENGTH db '.'
                 db 13, 10
 line_length     equ $ - line

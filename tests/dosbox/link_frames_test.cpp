@@ -62,6 +62,35 @@ TEST(LinkFrames, TheReceiverFindsTheNextFrameAfterBytesThatAreNotOne) {
   }
 }
 
+TEST(LinkFrames, RowsGoAsAHeaderFrameAndTheCellsAfterItWhateverTheirLength) {
+  std::string cells;
+  for (int i = 0; i < 80 * 25; ++i) cells += std::string{static_cast<char>('a' + i % 26), 0x7E};
+  std::string payload = std::string(1, '\x03') + cells;
+  std::string rows = encode_link_frame(LinkType::rows, payload);
+  // 0Bh + 3 + row 3 + A0h + 0Fh (4,000) = C0h; the cells are not summed.
+  EXPECT_EQ(rows.substr(0, 7), std::string("\x7E\x0B\x03\x03\xA0\x0F\xC0", 7));
+  EXPECT_EQ(rows.substr(7), cells);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+    LinkDecoder decoder;
+    std::vector<LinkFrame> frames;
+    std::string stream = rows + encode_link_frame(LinkType::show);
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      decoder.push(std::string_view(stream).substr(at, piece));
+      for (LinkFrame& frame : all_frames(decoder)) frames.push_back(frame);
+    }
+    ASSERT_EQ(frames.size(), 2u) << "pieces of " << piece;
+    EXPECT_EQ(frames[0], (LinkFrame{0x0B, payload}));
+    EXPECT_EQ(decoder.dropped(), 0u);
+  }
+  // A header that claims more than an 80x50 screen is no frame.
+  LinkDecoder decoder;
+  decoder.push(encode_link_frame(LinkType::rows, "").substr(0, 3) + std::string("\x00\x41\x1F\x6E", 4) +
+               encode_link_frame(LinkType::show));
+  std::vector<LinkFrame> frames = all_frames(decoder);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].type, 0x06);
+}
+
 TEST(LinkFrames, APayloadIsCutToWhatAFrameHolds) {
   std::string frame = encode_link_frame(LinkType::text, std::string(300, 'x'));
   LinkDecoder decoder;

@@ -82,7 +82,7 @@ TEST(LinkToken, MatchesOnlyWhenEveryByteIsTheSame) {
 
 TEST(LinkSettings, ConnectCom1ToTheListenerOnLoopbackOnly) {
   std::string settings = link_settings(40123);
-  EXPECT_NE(settings.find("[serial]\nserial1=nullmodem server:127.0.0.1 port:40123 transparent:1\n"),
+  EXPECT_NE(settings.find("[serial]\nserial1=nullmodem server:127.0.0.1 port:40123 transparent:1 txdelay:0\n"),
             std::string::npos)
       << settings;
 }

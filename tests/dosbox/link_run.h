@@ -131,6 +131,17 @@ struct MirroredScreen {
       case LinkType::scroll:
         if (size == 1) scroll(at(0));
         break;
+      case LinkType::rows:
+        for (std::size_t i = 1; i + 1 < size; i += 2) {
+          int cell = at(0) * columns + static_cast<int>(i / 2);
+          put(cell / columns, cell % columns, at(i), at(i + 1));
+        }
+        break;
+      case LinkType::fill:
+        for (int i = 0; size == 6 && i < (at(2) | at(3) << 8); ++i) {
+          put((at(0) * columns + at(1) + i) / columns, (at(0) * columns + at(1) + i) % columns, at(4), at(5));
+        }
+        break;
       default: break;
     }
   }
@@ -309,6 +320,10 @@ class LinkRun {
     }
     return std::nullopt;
   }
+
+  // The link's file, made as zkmenu makes it, before the start.
+  void make_link_file() const { std::ofstream(root_ / "d" / "ZKLINK.DAT", std::ios::binary); }
+  std::string link_file() const { return file(root_ / "d" / "ZKLINK.DAT"); }
 
   std::size_t bytes_received() const { return received_; }
   Clock::time_point started() const { return started_; }

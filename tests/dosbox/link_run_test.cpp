@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -31,6 +33,10 @@ std::string frame_name(std::uint8_t type) {
     case LinkType::scroll: return "SCROLL";
     case LinkType::show: return "SHOW";
     case LinkType::end: return "END";
+    case LinkType::fill: return "FILL";
+    case LinkType::room: return "ROOM";
+    case LinkType::swap: return "SWITCH";
+    case LinkType::rows: return "ROWS";
     default: return "?";
   }
 }
@@ -179,6 +185,115 @@ INSTANTIATE_TEST_SUITE_P(Reads, LinkRunPrompt,
                                            PromptCase{"through_dos", " D", true}),
                          zk::testing::by_name<PromptCase>);
 
+// A screen like the menu's at its start: yellow blanks on black, but for
+// a title on rows 2 and 4 in other colours.
+std::string blank_menu_screen() {
+  std::string screen;
+  for (int i = 0; i < 80 * 25; ++i) screen += "\x20\x0E";
+  for (int column = 10; column < 70; ++column) {
+    screen[static_cast<std::size_t>((2 * 80 + column) * 2)] = static_cast<char>('A' + column % 26);
+    screen[static_cast<std::size_t>((2 * 80 + column) * 2 + 1)] = 0x1F;
+    screen[static_cast<std::size_t>((4 * 80 + column) * 2)] = '=';
+  }
+  return screen;
+}
+
+// A program that sets its mode first clears the menu's screen to grey
+// blanks, which look as the menu's yellow ones do: only what shows
+// otherwise goes, the title's rows as fills, and then the prompt.
+TEST_F(LinkRunTest, AModeSetAtTheStartSendsNoMoreThanTheCellsThatLookOther) {
+  LinkRun run(dosbox);
+  run.install("MODESET.EXE");
+  run.add_request({"C:\\MODESET.EXE", "", token, true, {5, 10, 6, 7}, blank_menu_screen()});
+  ASSERT_TRUE(run.start()) << run.dosbox_log();
+  EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
+  MirroredScreen screen(blank_menu_screen());
+  std::vector<TimedFrame> frames;
+  while (screen.text(0, 0, 16) != "Keys (Esc ends):" || screen.cursor[0] != 16) {
+    std::vector<TimedFrame> more = run.frames_until(LinkType::show, screen, 5s);
+    if (more.empty()) break;
+    frames.insert(frames.end(), more.begin(), more.end());
+  }
+  ASSERT_EQ(screen.text(0, 0, 16), "Keys (Esc ends):") << ::testing::PrintToString(names(frames));
+  // The prompt's 16 cells, and at most the few blanks that join them.
+  std::size_t cells = 0;
+  for (const TimedFrame& frame : frames) {
+    if (is(frame, LinkType::cells)) cells += (frame.frame.payload.size() - 2) / 2;
+    if (is(frame, LinkType::text)) cells += frame.frame.payload.size() - 3;
+  }
+  EXPECT_LE(cells, 16u + 3u) << ::testing::PrintToString(names(frames));
+  EXPECT_LT(frames.back().bytes_before, token.size() + 90) << ::testing::PrintToString(names(frames));
+  for (int row = 1; row < 25; ++row) {
+    std::string shown = row_of(screen.page_bytes(), row);
+    for (std::size_t i = 0; i < shown.size(); i += 2) {
+      ASSERT_EQ(shown[i], ' ') << row;
+      ASSERT_EQ(shown[i + 1] & 0x70, 0) << "a black background on row " << row;
+    }
+  }
+  run.send(LinkType::key, bytes({0x01, 0x1B}));
+  run.frames_until(LinkType::end, screen, 5s);
+  run.send(LinkType::ack);
+  EXPECT_TRUE(run.wait_exit(5s));
+  std::optional<LinkReport> report = decode_link_report(run.report(0));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->screen.substr(0, 32), screen.page_bytes().substr(0, 32)) << "the prompt as it is";
+}
+
+// The link's file: the start program writes the token into it first, and
+// once told FAST it moves there, leaving the serial line with SWITCH; a
+// whole redraw then comes through the file whole and right, and so does
+// the end.
+TEST_F(LinkRunTest, OnceToldTheScreenComesThroughTheFileAndAWholeRedrawComesWholeAndRight) {
+  LinkRun run(dosbox);
+  run.install("REDRAW.EXE");
+  run.make_link_file();
+  run.add_request({"C:\\REDRAW.EXE", "", token, true, {0, 0, 6, 7}, menu_screen()});
+  ASSERT_TRUE(run.start()) << run.dosbox_log();
+  EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
+  auto deadline = Clock::now() + 5s;
+  while (run.link_file().size() < token.size() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(run.link_file(), token) << "the token first, and nothing before FAST";
+  MirroredScreen screen(menu_screen());
+  run.send(LinkType::fast);
+  std::vector<TimedFrame> serial = run.frames_until(LinkType::swap, screen, 5s);
+  ASSERT_FALSE(serial.empty());
+  ASSERT_TRUE(is(serial.back(), LinkType::swap)) << ::testing::PrintToString(names(serial));
+
+  run.send(LinkType::key, bytes({0x13, 'r'}));
+  std::string expected;
+  for (int i = 0; i < 80 * 25; ++i) expected += std::string{static_cast<char>('A' + (i + 1) % 26), static_cast<char>(1 + (i + 1) % 15)};
+  std::vector<std::string> seen;
+  deadline = Clock::now() + 5s;
+  while (screen.page_bytes() != expected && Clock::now() < deadline) {
+    LinkDecoder file;
+    file.push(run.link_file().substr(token.size()));
+    screen = MirroredScreen(menu_screen());
+    seen.clear();
+    while (std::optional<LinkFrame> frame = file.next()) {
+      screen.apply(*frame);
+      seen.push_back(frame_name(frame->type));
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(screen.page_bytes(), expected) << ::testing::PrintToString(seen);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "ROWS"), seen.end());
+  EXPECT_LT(run.bytes_received(), token.size() + 200) << "the serial line carried next to nothing";
+
+  run.send(LinkType::key, bytes({0x01, 0x1B}));
+  deadline = Clock::now() + 5s;
+  while (run.link_file().find(encode_link_frame(LinkType::end, bytes({0, 0}))) == std::string::npos &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_NE(run.link_file().find(encode_link_frame(LinkType::end, bytes({0, 0}))), std::string::npos);
+  run.send(LinkType::ack);
+  std::optional<Clock::time_point> ended = run.wait_exit(5s);
+  ASSERT_TRUE(ended);
+  std::optional<LinkReport> report = decode_link_report(run.report(0));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->screen, expected);
+}
+
 // ---- The end ------------------------------------------------------------------
 
 TEST_F(LinkRunTest, AReportsFinalScreenAndItsEndComeBeforeTheAckAndTheReportIsWhole) {
@@ -218,13 +333,17 @@ TEST_F(LinkRunTest, WithoutAnAckTheRunStillEndsAboutASecondAfterTheEnd) {
   ASSERT_TRUE(run.start()) << run.dosbox_log();
   EXPECT_EQ(run.raw_bytes(token.size(), 5s), token);
   MirroredScreen screen(menu_screen());
-  // The program waits for a key in mode 13h: the mode goes out, no cells.
+  // The program waits for a key in mode 13h: the mode goes out, no cells,
+  // and the keyboard buffer's room: 15 keys.
   std::vector<TimedFrame> frames = run.frames_until(LinkType::show, screen, 5s);
-  EXPECT_EQ(names(frames), (std::vector<std::string>{"MODE", "SHOW"}));
+  EXPECT_EQ(names(frames), (std::vector<std::string>{"MODE", "ROOM", "SHOW"}));
+  EXPECT_EQ(frames[1].frame.payload, bytes({0, 15}));
   EXPECT_EQ(screen.mode, 0x13);
   run.send(LinkType::key, bytes({0x1C, 0x0D}));
+  // The key was taken, and read: the room is 15 again.
   frames = run.frames_until(LinkType::end, screen, 5s);
-  ASSERT_EQ(names(frames), (std::vector<std::string>{"END"}));
+  ASSERT_EQ(names(frames), (std::vector<std::string>{"ROOM", "SHOW", "END"}));
+  EXPECT_EQ(frames[0].frame.payload, bytes({1, 15}));
   EXPECT_EQ(frames.back().frame.payload, bytes({0, 13}));
 
   std::optional<Clock::time_point> ended = run.wait_exit(5s);

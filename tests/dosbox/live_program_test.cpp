@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "dosbox/link_listener.h"
@@ -70,7 +75,7 @@ class LiveProgramTest : public ::testing::Test {
 };
 
 TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   dosbox.send(encode_link_frame(LinkType::text, bytes({0, 0, 0x1E, 'H', 'i'})) +
               encode_link_frame(LinkType::cursor, bytes({2, 0, 6, 7})));
@@ -90,7 +95,7 @@ TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
 }
 
 TEST_F(LiveProgramTest, KeysGoAsThePcsKeysAndTheEndIsAcknowledged) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   for (int code : {int{'a'}, 3, 0, 59}) live.key(code);  // a, Ctrl-C, F1
   EXPECT_EQ(dosbox.receive(18), encode_link_frame(LinkType::key, bytes({0x1E, 'a'})) +
@@ -106,7 +111,7 @@ TEST_F(LiveProgramTest, KeysGoAsThePcsKeysAndTheEndIsAcknowledged) {
 }
 
 TEST_F(LiveProgramTest, KeysTypedBeforeTheLinkIsMadeGoOnceItIs) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   live.key('x');
   live.key('y');
   connect(live);
@@ -114,8 +119,114 @@ TEST_F(LiveProgramTest, KeysTypedBeforeTheLinkIsMadeGoOnceItIs) {
                                     encode_link_frame(LinkType::key, bytes({0x15, 'y'})));
 }
 
+TEST_F(LiveProgramTest, KeysWaitForRoomInTheKeyboardBufferSoThatNoneIsLostHoweverFastTheyCome) {
+  LiveProgram live(&listener, nullptr, start, true);
+  connect(live);
+  for (int i = 0; i < 40; ++i) live.key('a');
+  live.serve_link();
+  std::string key = encode_link_frame(LinkType::key, bytes({0x1E, 'a'}));
+  // The buffer holds 15 keys: no more go before the start program says so.
+  EXPECT_EQ(dosbox.receive(15 * key.size()).size(), 15 * key.size());
+  EXPECT_EQ(dosbox.receive(1, quiet_ms), "");
+  EXPECT_EQ(live.keys_waiting(), 25u);
+  // It took those 15, and the program read 10 of them: room for 10, less
+  // none on their way.
+  dosbox.send(encode_link_frame(LinkType::room, bytes({15, 10})));
+  ASSERT_TRUE(serve_until(live, [&] { return live.keys_waiting() == 15; }));
+  EXPECT_EQ(dosbox.receive(10 * key.size()).size(), 10 * key.size());
+  EXPECT_EQ(dosbox.receive(1, quiet_ms), "");
+  // A ROOM from before the last keys came: those 10 are still on their
+  // way, and take all the room it tells.
+  dosbox.send(encode_link_frame(LinkType::room, bytes({15, 10})));
+  live.serve_link();
+  ASSERT_FALSE(serve_until(live, [&] { return live.keys_waiting() != 15; }, 100ms));
+  // The counts run on modulo 256.
+  dosbox.send(encode_link_frame(LinkType::room, bytes({25, 15})));
+  ASSERT_TRUE(serve_until(live, [&] { return live.keys_waiting() == 0; }));
+  EXPECT_EQ(dosbox.receive(15 * key.size()).size(), 15 * key.size());
+}
+
+// The link's file beside the serial line, made where a run would make it.
+class LiveProgramFileTest : public LiveProgramTest {
+ protected:
+  LiveProgramFileTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zkmenu-link-file-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) directory = pattern;
+    file = LinkFile::create(path(), token);
+  }
+  ~LiveProgramFileTest() override {
+    file.reset();
+    if (!directory.empty()) std::filesystem::remove_all(directory);
+  }
+  std::string path() const { return directory + "/ZKLINK.DAT"; }
+  // What the start program writes into it.
+  void write(const std::string& bytes) const { std::ofstream(path(), std::ios::app | std::ios::binary) << bytes; }
+
+  std::string directory;
+  std::unique_ptr<LinkFile> file;
+};
+
+TEST_F(LiveProgramFileTest, TheScreenComesThroughTheFileInTurnWithTheSerialLineOnceTheFileHasTheToken) {
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::filesystem::status(path()).permissions(), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+  LiveProgram live(&listener, file.get(), start, true);
+  connect(live);
+  // Not before the token is in the file.
+  live.serve_link();
+  EXPECT_EQ(dosbox.receive(1, quiet_ms), "");
+  write(token);
+  ASSERT_TRUE(serve_until(live, [&] { return file->verified(); }));
+  EXPECT_EQ(dosbox.receive(4), encode_link_frame(LinkType::fast));
+  // The file's frames are written before the serial line's SWITCH comes:
+  // they wait for it. A whole screen of rows goes in one frame.
+  std::string rows(1, '\0');
+  for (int i = 0; i < 80 * 25; ++i) rows += std::string{static_cast<char>('A' + i % 26), 0x1E};
+  write(encode_link_frame(LinkType::rows, rows) + encode_link_frame(LinkType::show));
+  int frames = fake.display.frames;
+  ASSERT_FALSE(serve_until(live, [&] { return fake.display.frames != frames; }, 100ms));
+  dosbox.send(encode_link_frame(LinkType::text, bytes({0, 0, 0x07, 'S'})) + encode_link_frame(LinkType::swap));
+  ASSERT_TRUE(serve_until(live, [&] { return fake.display.frames != frames; }));
+  EXPECT_EQ(fake.screen().text_at(1, 1, 3), "ABC") << "the file's rows came after the line's text";
+  EXPECT_EQ(fake.screen().text_at(1, 25, 2), "WX");
+  EXPECT_EQ(fake.screen().cell(80, 25).background, blue);
+  // Back to the serial line, for a rewind: FAST again says the file was
+  // read to its end; it is read again from after its token, but only once
+  // the line says the file is the channel again.
+  write(encode_link_frame(LinkType::swap, bytes({1})));
+  dosbox.send(encode_link_frame(LinkType::text, bytes({1, 0, 0x07, 'L'})) + encode_link_frame(LinkType::show));
+  frames = fake.display.frames;
+  ASSERT_TRUE(serve_until(live, [&] { return fake.display.frames != frames; }));
+  EXPECT_EQ(fake.screen().text_at(1, 2, 1), "L");
+  EXPECT_EQ(dosbox.receive(4), encode_link_frame(LinkType::fast));
+  std::filesystem::resize_file(path(), token.size());
+  write(encode_link_frame(LinkType::text, bytes({2, 0, 0x07, 'F'})) + encode_link_frame(LinkType::show));
+  dosbox.send(encode_link_frame(LinkType::swap));
+  frames = fake.display.frames;
+  ASSERT_TRUE(serve_until(live, [&] { return fake.display.frames != frames; }));
+  EXPECT_EQ(fake.screen().text_at(1, 3, 1), "F");
+}
+
+TEST_F(LiveProgramFileTest, AFileWithoutTheTokenIsRefusedAndTheSerialLineCarriesTheScreen) {
+  ASSERT_TRUE(file);
+  LiveProgram live(&listener, file.get(), start, true);
+  connect(live);
+  write("ffffffffffffffffffffffffffffffff" + encode_link_frame(LinkType::text, bytes({0, 0, 0x07, 'F'})) +
+        encode_link_frame(LinkType::show));
+  ASSERT_TRUE(serve_until(live, [&] { return file->refused(); }));
+  // Even told to, it takes nothing from there.
+  dosbox.send(encode_link_frame(LinkType::swap) + encode_link_frame(LinkType::text, bytes({0, 1, 0x07, 'S'})) +
+              encode_link_frame(LinkType::show));
+  int frames = fake.display.frames;
+  ASSERT_TRUE(serve_until(live, [&] { return fake.display.frames != frames; }));
+  EXPECT_EQ(fake.screen().text_at(1, 1, 2), " S");
+  EXPECT_EQ(dosbox.receive(1, quiet_ms), "") << "no FAST";
+  // A file that is there already is never taken over.
+  EXPECT_FALSE(LinkFile::create(path(), token));
+}
+
 TEST_F(LiveProgramTest, CtrlBracketIsTheUsersAndNoKeyOfTheProgram) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   live.key(0x1D);
   EXPECT_EQ(live.verdict(), LiveEnd::by_user);
@@ -123,7 +234,7 @@ TEST_F(LiveProgramTest, CtrlBracketIsTheUsersAndNoKeyOfTheProgram) {
 }
 
 TEST_F(LiveProgramTest, WithoutALinkCtrlBracketStillEndsTheProgram) {
-  LiveProgram live(nullptr, start, false);
+  LiveProgram live(nullptr, nullptr, start, false);
   live.key('a');
   live.serve_link();
   live.key(0x1D);
@@ -136,7 +247,7 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
     Client start_program(link.port());
     start_program.send(token + encode_link_frame(LinkType::mode, bytes({0x13, 40, 25, 0, 1})) +
                        encode_link_frame(LinkType::show));
-    LiveProgram live(&link, start, windowless);
+    LiveProgram live(&link, nullptr, start, windowless);
     int frames = fake.display.frames;
     auto deadline = std::chrono::steady_clock::now() + 2s;
     while (std::chrono::steady_clock::now() < deadline && fake.display.frames == frames) {
@@ -149,7 +260,7 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
 }
 
 TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
-  LiveProgram live(&listener, start, true);
+  LiveProgram live(&listener, nullptr, start, true);
   connect(live);
   std::string broken = encode_link_frame(LinkType::scroll, bytes({1}));
   broken.back() = static_cast<char>(broken.back() + 1);
@@ -163,7 +274,7 @@ TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
 // the run goes on; DOSBox's own end says nothing of the kind.
 TEST_F(LiveProgramTest, ALinkLostWhileTheProgramRunsIsSaidOnTheLastRow) {
   LinkListener lost_listener{token};
-  LiveProgram live(&lost_listener, start, true);
+  LiveProgram live(&lost_listener, nullptr, start, true);
   {
     Client lost(lost_listener.port());
     lost.send(token);
@@ -178,7 +289,7 @@ TEST_F(LiveProgramTest, ALinkLostWhileTheProgramRunsIsSaidOnTheLastRow) {
 
 TEST_F(LiveProgramTest, ALinkThatEndsWithDosboxIsNoLoss) {
   LinkListener ending_listener{token};
-  LiveProgram live(&ending_listener, start, true);
+  LiveProgram live(&ending_listener, nullptr, start, true);
   {
     Client ending(ending_listener.port());
     ending.send(token);

@@ -10,7 +10,14 @@
 ; other work between keys does: int 16h AH=01h in a tight loop until a key
 ; is there, then AH=00h to take it. With "D" it reads through DOS instead
 ; (int 21h AH=07h, as C's getch() does), which gives the character alone:
-; it echoes and logs 00h as the scan code.
+; it echoes and logs 00h as the scan code. With "F" it reads one byte at a
+; time from standard input (int 21h AH=3Fh, as C's read() does), which DOS
+; echoes too; it logs 00h as the scan code.
+;
+; Assembled with -DHOW='P', 'D' or 'F' it does so whatever its tail (the
+; benchmark's PROMPTP.EXE, PROMPTD.EXE and PROMPTF.EXE); with -DMODE_SET (MODESET.EXE)
+; it first sets video mode 3, as most programs do, which clears the
+; screen.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -22,6 +29,13 @@ start:
         push cs
         pop ds
         mov [how], al
+%ifdef HOW
+        mov byte [how], HOW
+%endif
+%ifdef MODE_SET
+        mov ax, 0003h
+        int 10h
+%endif
         mov dx, log_name
         call open_for_append
         jnc .opened
@@ -33,6 +47,8 @@ start:
 .key:
         cmp byte [how], 'D'
         je .dos
+        cmp byte [how], 'F'
+        je .file
         cmp byte [how], 'P'
         jne .read
 .poll:
@@ -46,6 +62,15 @@ start:
 .dos:
         mov ah, 07h
         int 21h
+        xor ah, ah
+        jmp .got
+.file:
+        mov ah, 3Fh
+        xor bx, bx
+        mov cx, 1
+        mov dx, record
+        int 21h
+        mov al, [record]
         xor ah, ah
 .got:
         mov [key], ax

@@ -183,7 +183,7 @@ TEST_P(DosboxStandInWindow, DosboxGetsTheDummyDriversOnlyWithoutAWindow) {
   stand_in("printf '%s %s' \"$SDL_VIDEODRIVER\" \"$SDL_AUDIODRIVER\" > " + got + "\n"
            "prev=; last=\n"
            "for arg; do [ \"$prev\" = -conf ] && last=$arg; prev=$arg; done\n"
-           "grep -c '^serial1=nullmodem server:127.0.0.1 port:[0-9]* transparent:1$' \"$last\" > " + got + ".link\n"
+           "grep -c '^serial1=nullmodem server:127.0.0.1 port:[0-9]* transparent:1 txdelay:0$' \"$last\" > " + got + ".link\n"
            "exit 0\n");
   spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
   EXPECT_EQ(tools.read("got"), c.sdl_drivers);

@@ -255,6 +255,34 @@ TEST(TerminalSession, KeysComeAsPcCodesWithTypeAheadKept) {
   EXPECT_EQ(pty.reports(), (std::vector<int>{1, 0, 72, 130, 8, 3, 'x', 0, 63, 27}));
 }
 
+// At the start of a graphics run the terminal is asked what it draws; its
+// answers come in among typed keys, which stay keys, and none of the
+// answers becomes one.
+TEST(TerminalSession, TheTerminalIsAskedWhatItDrawsAndTheKeysAroundTheAnswerStay) {
+  PseudoTerminal pty([](int results) {
+    if (!start_showing("ready")) return 1;
+    const std::vector<std::string> arguments = platform().display->picture_arguments();
+    const std::vector<std::string> expected{"--output=kitty", "--colours=256", "--glyphs=sextants",
+                                            "--cell=10x20", "--window-rows=25"};
+    report(results, arguments == expected ? 1 : 0);
+    for (int key = getch(); key != 'q'; key = getch()) report(results, key);
+    stop_terminal();
+    return 0;
+  });
+  ASSERT_TRUE(pty.wait_for("ready"));
+  // The question: kitty's graphics query, the cell size (the pty gives no
+  // pixels), the device attributes last.
+  ASSERT_TRUE(pty.wait_for("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[c"));
+  pty.type("x");
+  pty.type("\033_Gi=31;OK\033\\");
+  pty.type("\033[6;20;10t");
+  pty.type("y\033[?65;4;6;18;22c");
+  ASSERT_TRUE(pty.wait_for_reports(1));
+  pty.type("q");
+  EXPECT_EQ(pty.finish(), 0);
+  EXPECT_EQ(pty.reports(), (std::vector<int>{1, 'x', 'y'}));
+}
+
 TEST(TerminalSession, RedirectedInputGivesItsBytesAndThenEnds) {
   PseudoTerminal pty([](int results) {
     int input[2];
