@@ -76,16 +76,20 @@ starts the game, its tile-set editor VINDREL and its statistics generator
 KALVIMO.
 .
 The game and its companions are DOS programs, which zkmenu starts through
-DOSBox.")
+DOSBox. Without a graphical display (over ssh, on a console, in tmux)
+their graphics are drawn in the terminal, from a private X server (Xvfb)
+that zkpicture reads.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": Debian keeps that section's programs in /usr/games, which
 # many a PATH (root's, a container's) lacks, and zkmenu is the menu in
 # front of a game rather than the game.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS dosbox)
-# Depends as the packaged program needs them, found by dpkg-shlibdeps: none
-# for the static Release program.
+# DOSBox starts the game's DOS programs; Xvfb is the private X server on
+# which zkpicture reads a DOS program's graphics for the terminal.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosbox, xvfb")
+# Depends as the packaged programs need them, found by dpkg-shlibdeps: none
+# for the static menu; xcb's libraries for zkpicture.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Stripped in cmake/debian_prebuild.cmake, with the sections Debian strips.

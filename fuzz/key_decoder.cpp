@@ -1,5 +1,5 @@
 // The key decoder, given any bytes at any time steps: every code it gives is
-// 0 to 255, a 0 always comes with its scan code, and nothing waits longer
+// 0 to 255 or a mouse report's, a 0 always comes with its scan code, and nothing waits longer
 // than the escape delay once time has passed.
 //
 // Input: a flags byte (bit 0: the terminal is UTF-8; else bit 1: the
@@ -23,6 +23,20 @@ using zk::fuzz::check;
 // Takes every code there is: each 0 is followed at once by its scan code.
 void take_codes(zk::KeyDecoder& decoder) {
   while (std::optional<int> code = decoder.next_code()) {
+    // An SGR mouse report comes as a code of its own, above every key's.
+    if ((*code & zk::mouse_code_flag) != 0) {
+      std::optional<zk::MouseReport> report = zk::mouse_report_of(*code);
+      check(report.has_value(), "a mouse code is a mouse report");
+      check(report->column >= 1 && report->row >= 1, "a mouse report's cell counts from 1");
+      check(zk::mouse_code_of(*report) == *code, "a mouse report gives its code back");
+      continue;
+    }
+    // So does a key's press or release the kitty protocol reports.
+    if (std::optional<zk::KeyReport> report = zk::key_report_of(*code)) {
+      check(report->value >= 1 && report->value <= 0xFFFF, "a reported key has a code");
+      check(zk::key_report_code(*report) == *code, "a key report gives its code back");
+      continue;
+    }
     check(*code >= 0 && *code <= 255, "a code is 0 to 255");
     if (*code != 0) continue;
     std::optional<int> scan = decoder.next_code();

@@ -11,7 +11,10 @@
 # libchafa-dev draws a graphics program's picture in character cells (and
 # sixel of many colours), its header needs libglib2.0-dev, which it does
 # not pull in; zlib1g-dev compresses the picture's kitty images.
-zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales libchafa-dev libglib2.0-dev zlib1g-dev"
+# zkpicture links xcb with its MIT-SHM, DAMAGE and XTEST extensions
+# (libxcb*-dev); the tests run DOS graphics on the private X server
+# (xvfb), and bench/ measures the picture in xterm and tmux.
+zk_packages="cmake ninja-build g++ pkg-config libncurses-dev ncurses-term libgtest-dev libvterm-dev groff-base man-db clang-14 libclang-rt-14-dev nasm dosbox file lintian locales libchafa-dev libglib2.0-dev zlib1g-dev libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-xtest0-dev xvfb xterm tmux"
 
 zk_ensure_packages() {
   local missing=""

@@ -29,7 +29,7 @@ std::vector<std::string> windowless_environment() {
 }
 
 std::string needs_window_message(std::string_view program) {
-  return std::string(program) + " uses graphics: it needs a graphical display for DOSBox";
+  return std::string(program) + " uses graphics: install xvfb to see them in the terminal";
 }
 
 }  // namespace zk::dosbox

@@ -19,7 +19,8 @@ bool dosbox_gets_window();
 std::vector<std::string> windowless_environment();
 
 // Said on row 25 when a program run without a window switches to a
-// graphics mode, which the terminal cannot show; the program is ended.
+// graphics mode, which the terminal can show only through the private X
+// server (Xvfb, missing or not started): the program is ended.
 std::string needs_window_message(std::string_view program);
 
 }  // namespace zk::dosbox

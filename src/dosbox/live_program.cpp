@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dosbox/key_strokes.h"
+#include "screen/console.h"
 #include "process/signals.h"
 #include "screen/platform.h"
 
@@ -31,8 +33,9 @@ bool readable_now(int descriptor) {
 // terminal's wait.
 class Watched {
  public:
-  Watched(int end_descriptor, int link_descriptor, int file_descriptor) : events_(::epoll_create1(EPOLL_CLOEXEC)) {
-    for (int descriptor : {end_descriptor, link_descriptor, file_descriptor}) {
+  Watched(int end_descriptor, int link_descriptor, int file_descriptor, int picture_descriptor)
+      : events_(::epoll_create1(EPOLL_CLOEXEC)) {
+    for (int descriptor : {end_descriptor, link_descriptor, file_descriptor, picture_descriptor}) {
       if (descriptor < 0 || events_ < 0) continue;
       epoll_event event{};
       event.events = EPOLLIN;
@@ -53,21 +56,38 @@ class Watched {
   int events_;
 };
 
-// Waits for the next thing to do, with the codes typed meanwhile.
-void wait_beside(int descriptor, std::vector<int>& typed) {
+// Waits for the next thing to do, with the codes typed meanwhile; no
+// longer than `timeout_ms` where it is given.
+void wait_beside(int descriptor, std::optional<int> timeout_ms, std::vector<int>& typed) {
   if (KeySource* keys = platform().keys) {
-    keys->wait_beside(descriptor, std::nullopt, typed);
+    keys->wait_beside(descriptor, timeout_ms, typed);
   } else {
-    wait_readable(descriptor, std::nullopt);
+    wait_readable(descriptor, timeout_ms);
   }
 }
 
+// A resize drawn during the wait shows its picture again this soon.
+constexpr int picture_redraw_ms = 200;
+
 }  // namespace
 
-LiveProgram::LiveProgram(LinkListener* link, LinkFile* file, const ProgramScreen& start, bool windowless)
-    : link_(link), file_(link != nullptr ? file : nullptr), mirror_(start), windowless_(windowless) {}
+LiveProgram::LiveProgram(LinkListener* link, LinkFile* file, const ProgramScreen& start, const LiveScreen& screen)
+    : link_(link),
+      file_(link != nullptr ? file : nullptr),
+      mirror_(start),
+      windowless_(screen.windowless),
+      picture_(screen.picture),
+      program_(screen.program) {}
 
 void LiveProgram::key(int code) {
+  if (std::optional<MouseReport> report = mouse_report_of(code)) {
+    send_mouse(*report);
+    return;
+  }
+  if (std::optional<KeyReport> report = key_report_of(code)) {
+    take_key_report(*report);
+    return;
+  }
   ProgramKeys::Typed typed = keys_.feed(code);
   switch (typed.kind) {
     case ProgramKeys::Kind::incomplete: return;
@@ -81,7 +101,24 @@ void LiveProgram::key(int code) {
 // Once the program has ended, or where there is no link, a key is for
 // nobody: the menu does not get it either.
 void LiveProgram::send_key(const BiosKey& key) {
-  if (link_ == nullptr || ended_) return;
+  if (ended_) return;
+  // On the private server the key is pressed and let go on DOSBox's
+  // keyboard: every program gets it, through int 9 as through int 16h.
+  if (picture_ != nullptr) {
+    std::vector<xserver::KeyEvent> strokes = strokes_of(key);
+    // Where the terminal reports releases, a key that still comes as the
+    // console's code (kitty shortens a plain press of some keys to their
+    // usual sequence) is the press alone: its modifiers and its release
+    // come as reports of their own. A character typed with Alt on the
+    // keypad stays whole.
+    if (reports_releases_ && key.scan_code != 0 && strokes.size() >= 2) {
+      std::size_t modifiers = (strokes.size() - 2) / 2;
+      strokes = {strokes[modifiers]};
+    }
+    for (const xserver::KeyEvent& stroke : strokes) picture_->send(stroke);
+    return;
+  }
+  if (link_ == nullptr) return;
   if (waiting_keys_.size() < waiting_keys_limit) waiting_keys_.push_back(key);
   send_keys();
 }
@@ -97,6 +134,95 @@ void LiveProgram::send_keys() {
     ++keys_sent_;
     ++on_the_way;
   }
+}
+
+// A position on the menu's 80x25 cells is the same place on the picture,
+// which fills them: the middle of the cell.
+void LiveProgram::send_mouse(const MouseReport& report) {
+  if (picture_ == nullptr || ended_) return;
+  auto fraction = [](int place, int cells) {
+    int clamped = place < 1 ? 1 : place > cells ? cells : place;
+    return static_cast<std::uint16_t>(((2 * clamped - 1) * 65536L) / (2 * cells));
+  };
+  picture_->send(xserver::PointerEvent{fraction(report.column, screen_columns), fraction(report.row, screen_rows)});
+  if (report.moved) return;
+  std::uint8_t button = 0;
+  switch (report.button) {
+    case MouseReport::Button::left: button = 1; break;
+    case MouseReport::Button::middle: button = 2; break;
+    case MouseReport::Button::right: button = 3; break;
+    case MouseReport::Button::wheel_up: button = 4; break;
+    case MouseReport::Button::wheel_down: button = 5; break;
+    case MouseReport::Button::none: return;
+  }
+  bool wheel = button >= 4;
+  picture_->send(xserver::ButtonEvent{button, wheel || report.pressed});
+  if (wheel) picture_->send(xserver::ButtonEvent{button, false});
+}
+
+// A key's press or release as the terminal reports it goes to DOSBox's
+// keyboard as it is, so that a held key stays held; Ctrl-] still ends the
+// program.
+void LiveProgram::take_key_report(const KeyReport& report) {
+  if (picture_ == nullptr || ended_) return;
+  reports_releases_ = true;
+  if (report.character && report.value == ']' && report.ctrl) {
+    if (!report.released && verdict_ == LiveEnd::by_itself) verdict_ = LiveEnd::by_user;
+    return;
+  }
+  xserver::KeyEvent stroke{static_cast<std::uint8_t>(report.value), report.extended, !report.released};
+  if (report.character) {
+    stroke.scan_code = bios_key_of_character(static_cast<std::uint8_t>(report.value)).scan_code;
+    stroke.extended = false;
+  }
+  if (stroke.scan_code == 0 || stroke.scan_code > 0x7F) return;
+  picture_->send(stroke);
+}
+
+void LiveProgram::serve_picture() {
+  if (picture_ == nullptr) return;
+  Display* display = platform().display;
+  if (display != nullptr && display->redraws() != redraws_seen_) {
+    redraws_seen_ = display->redraws();
+    // The model's screen stands where the picture was: draw it whole.
+    if (picture_->showing()) {
+      picture_->hide();
+      picture_->show();
+    }
+  }
+  for (const std::string& frame : picture_->take_frames()) {
+    if (display != nullptr) display->show_picture(frame);
+  }
+}
+
+// Into graphics and out again: on the private server the terminal shows
+// the picture and then the text screen again; with a window of its own,
+// row 25 says where the program is; without either, it is ended.
+void LiveProgram::follow_mode() {
+  bool graphics = mirror_.in_graphics_mode();
+  if (graphics == in_graphics_) return;
+  in_graphics_ = graphics;
+  if (picture_ != nullptr) {
+    if (graphics) {
+      picture_->show();
+    } else {
+      picture_->hide();
+      show_program_screen(platform().screen, mirror_.screen());
+    }
+    return;
+  }
+  if (!graphics) return;
+  if (windowless_) {
+    if (verdict_ == LiveEnd::by_itself) verdict_ = LiveEnd::needs_window;
+    return;
+  }
+  // Short of column 80: a glyph there would scroll the screen.
+  std::string notice = in_window_notice(program_);
+  notice.resize(screen_columns - 1, ' ');
+  gotoxy(1, screen_rows);
+  textcolor(light_gray);
+  textbackground(black);
+  cprintf("%s", notice.c_str());
 }
 
 void LiveProgram::serve_link() {
@@ -184,7 +310,8 @@ void LiveProgram::apply_frames() {
     switch (mirror_.apply(*frame)) {
       case ScreenMirror::Step::nothing: break;
       case ScreenMirror::Step::show:
-        show_program_screen(platform().screen, mirror_.screen());
+        // The picture stands for the screen while the program is in graphics.
+        if (picture_ == nullptr || !mirror_.in_graphics_mode()) show_program_screen(platform().screen, mirror_.screen());
         shown = true;
         break;
       case ScreenMirror::Step::ended:
@@ -194,9 +321,9 @@ void LiveProgram::apply_frames() {
         link_->send(LinkType::ack);
         break;
     }
-    if (windowless_ && mirror_.in_graphics_mode() && verdict_ == LiveEnd::by_itself) {
-      verdict_ = LiveEnd::needs_window;
-    }
+    bool was_graphics = in_graphics_;
+    follow_mode();
+    if (was_graphics != in_graphics_) shown = true;
   }
   ask_again_when_lost();
   // The updates that came together are drawn as one frame.
@@ -211,19 +338,27 @@ void LiveProgram::ask_again_when_lost() {
   if (!ended_) link_->send(LinkType::refresh);
 }
 
+std::string in_window_notice(std::string_view program) {
+  return std::string(program) + " is in DOSBox's window";
+}
+
 LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, const ProgramScreen& start,
-                 bool windowless) {
-  LiveProgram live(link, file, start, windowless);
+                 const LiveScreen& screen) {
+  LiveProgram live(link, file, start, screen);
   Watched watched(process.end_descriptor(), link != nullptr ? link->descriptor() : -1,
-                  link != nullptr && file != nullptr ? file->descriptor() : -1);
+                  link != nullptr && file != nullptr ? file->descriptor() : -1,
+                  screen.picture != nullptr ? screen.picture->descriptor() : -1);
+  Display* display = platform().display;
+  if (screen.picture != nullptr && display != nullptr) display->report_mouse_and_releases(true);
   int descriptor = watched.descriptor(process.end_descriptor());
   LiveEnd end = LiveEnd::by_itself;
   std::vector<int> typed;
   for (;;) {
     typed.clear();
-    wait_beside(descriptor, typed);
+    wait_beside(descriptor, live.showing_picture() ? std::optional<int>(picture_redraw_ms) : std::nullopt, typed);
     for (int code : typed) live.key(code);
     live.serve_link();
+    live.serve_picture();
     if (live.verdict() != LiveEnd::by_itself) {
       // The user waits for the screen: a DOSBox that does not end at once
       // (it ignores SIGTERM while it starts) is killed soon.
@@ -243,6 +378,7 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, con
   }
   // What the link still held when DOSBox ended: its final frames.
   live.serve_link_after_end();
+  if (screen.picture != nullptr && display != nullptr) display->report_mouse_and_releases(false);
   return end;
 }
 

@@ -19,6 +19,8 @@
 #include "dosbox/link_listener.h"
 #include "dosbox/program_screen.h"
 #include "dosbox/screen_mirror.h"
+#include "screen/platform.h"
+#include "xserver/picture_reader.h"
 
 namespace zk::dosbox {
 
@@ -30,15 +32,27 @@ enum class LiveEnd {
   by_signal,     // a signal that ends the menu: DOSBox was ended first
 };
 
+// Where DOSBox shows the program besides the terminal.
+struct LiveScreen {
+  // DOSBox has no window of the user's; the terminal is the program's
+  // only screen.
+  bool windowless = false;
+  // DOSBox runs on the private X server, whose picture this reads: the
+  // terminal shows the program's graphics, and the keys and the mouse go
+  // to DOSBox as a keyboard's and a mouse's. nullptr without.
+  xserver::PictureReader* picture = nullptr;
+  // The program's name, for "zandorik.exe is in DOSBox's window".
+  std::string program;
+};
+
 class LiveProgram {
  public:
   // `link`: nullptr when there is none; `file`: the link's file, nullptr
   // when there is none. `start`: the screen the program starts on, as the
-  // request gives it to the start program. `windowless`: DOSBox has no
-  // window; the terminal is the program's only screen.
-  LiveProgram(LinkListener* link, LinkFile* file, const ProgramScreen& start, bool windowless);
+  // request gives it to the start program.
+  LiveProgram(LinkListener* link, LinkFile* file, const ProgramScreen& start, const LiveScreen& screen);
 
-  // One code from the terminal's keys.
+  // One code from the terminal's keys (or a mouse report).
   void key(int code);
   // Whatever the link has to do: connections, frames, keys to send. A
   // link lost while the program runs is said on the screen's last row;
@@ -47,6 +61,12 @@ class LiveProgram {
   // The same once DOSBox has ended: its last frames, and no word of a
   // loss, which is only the end of DOSBox.
   void serve_link_after_end();
+  // The frames of the program's picture that have come; the whole picture
+  // again where the terminal's screen was drawn anew meanwhile.
+  void serve_picture();
+  // While the picture shows, the wait is cut short now and then, so that
+  // a window redrawn for a resize gets its picture back.
+  bool showing_picture() const { return picture_ != nullptr && picture_->showing(); }
 
   // Why DOSBox is to be ended; by_itself while the program may go on.
   LiveEnd verdict() const { return verdict_; }
@@ -62,6 +82,7 @@ class LiveProgram {
   void serve();
   std::optional<LinkFrame> next_frame();
   void apply_frames();
+  void follow_mode();
   void tell_link_lost();
   void apply_switch(const LinkFrame& frame);
   void apply_room(const LinkFrame& frame);
@@ -69,6 +90,8 @@ class LiveProgram {
   void send_key(const BiosKey& key);
   void send_keys();
   void ask_again_when_lost();
+  void send_mouse(const MouseReport& report);
+  void take_key_report(const KeyReport& report);
 
   LinkListener* link_;
   LinkFile* file_;
@@ -77,6 +100,14 @@ class LiveProgram {
   ScreenMirror mirror_;
   ProgramKeys keys_;
   bool windowless_;
+  xserver::PictureReader* picture_;
+  std::string program_;
+  bool in_graphics_ = false;
+  // The terminal reports the keys' presses and releases (kitty's keyboard
+  // protocol): a key in the console's codes is then a press alone.
+  bool reports_releases_ = false;
+  // The display's redraws when the picture was last drawn whole.
+  unsigned long redraws_seen_ = 0;
   LiveEnd verdict_ = LiveEnd::by_itself;
   bool ended_ = false;  // the program's END came
   bool loss_told_ = false;
@@ -95,6 +126,9 @@ class LiveProgram {
 // when the user, a graphics mode with no window or a signal says so.
 // Whatever is typed meanwhile is the program's, never the menu's.
 LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, const ProgramScreen& start,
-                 bool windowless);
+                 const LiveScreen& screen);
+
+// Row 25 while a program run with a window of its own is in graphics.
+std::string in_window_notice(std::string_view program);
 
 }  // namespace zk::dosbox

@@ -20,6 +20,7 @@
 #include "dosbox/link_listener.h"
 #include "dosbox/live_program.h"
 #include "dosbox/kept_drive.h"
+#include "dosbox/private_screen.h"
 #include "dosbox/report.h"
 #include "dosbox/session.h"
 #include "dosbox/user_places.h"
@@ -65,6 +66,9 @@ struct RunWay {
   LinkListener* link = nullptr;
   LinkFile* link_file = nullptr;
   ProgramScreen start_screen;
+  // Without a window: the private X server, where there is one.
+  const PrivateScreen* private_screen = nullptr;
+  std::string program;
 };
 
 // DOSBox gets no input from the terminal and writes nothing to it: the
@@ -84,14 +88,20 @@ std::optional<LiveEnd> run_dosbox(const std::string& dosbox, const DosboxSession
   setup.standard_output = log >= 0 ? log : nothing;
   setup.standard_error = setup.standard_output;
   setup.working_directory = session.root();
-  if (way.windowless) setup.environment = windowless_environment();
+  if (way.private_screen != nullptr) {
+    setup.environment = private_screen_environment(*way.private_screen);
+  } else if (way.windowless) {
+    setup.environment = windowless_environment();
+  }
   std::vector<std::string> argv{dosbox};
   std::vector<std::string> arguments = session.dosbox_arguments(settings);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::unique_ptr<DosboxProcess> process = DosboxProcess::start(argv, setup);
   int error = errno;
   std::optional<LiveEnd> end;
-  if (process) end = run_live(*process, way.link, way.link_file, way.start_screen, way.windowless);
+  LiveScreen screen{way.windowless, way.private_screen != nullptr ? way.private_screen->picture.get() : nullptr,
+                    way.program};
+  if (process) end = run_live(*process, way.link, way.link_file, way.start_screen, screen);
   if (log >= 0) ::close(log);
   ::close(nothing);
   errno = error;
@@ -134,6 +144,10 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   std::unique_ptr<LinkFile> link_file;
   if (link) link_file = LinkFile::create(session->root() + "/d/" + link_file_name, link->token());
   way.link_file = link_file.get();
+  way.program = std::string(program);
+  PrivateScreen private_screen;
+  if (way.windowless) private_screen = open_private_screen(*session);
+  if (private_screen.ready()) way.private_screen = &private_screen;
   present_screen();
   std::optional<LiveEnd> end = run_dosbox(dosbox, *session, settings_for(*game_directory), way);
   int error = errno;

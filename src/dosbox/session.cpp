@@ -241,6 +241,23 @@ bool DosboxSession::add_request(std::string_view dos_path, std::string_view tail
   return true;
 }
 
+// The DOS mouse follows the pointer one to one when DOSBox does not
+// capture it (autolock); the window is the program's own size (no
+// scaler, no aspect correction), drawn by SDL into a plain window, which
+// is what zkpicture reads.
+bool DosboxSession::add_private_display_settings() {
+  if (!ready()) return false;
+  if (!write_whole_file(root_ + "/display.conf",
+                        "# zkmenu shows this DOSBox's window in the terminal.\n"
+                        "[sdl]\nfullscreen=false\nautolock=false\noutput=surface\nwindowresolution=original\n"
+                        "[render]\nscaler=none\naspect=false\n")) {
+    error_ = errno;
+    return false;
+  }
+  private_display_settings_ = true;
+  return true;
+}
+
 bool DosboxSession::add_link_settings(int port) {
   if (!ready()) return false;
   if (!write_whole_file(root_ + "/link.conf", link_settings(port))) {
@@ -269,6 +286,7 @@ std::vector<std::string> DosboxSession::dosbox_arguments(const DosboxSettings& s
   arguments.insert(arguments.end(), {"-conf", root_ + "/zkmenu.conf"});
   if (settings.game_settings) arguments.insert(arguments.end(), {"-conf", *settings.game_settings});
   if (link_settings_) arguments.insert(arguments.end(), {"-conf", root_ + "/link.conf"});
+  if (private_display_settings_) arguments.insert(arguments.end(), {"-conf", root_ + "/display.conf"});
   // No autoexec of the user's or the game's: it would run before ours.
   // @ECHO OFF, >NUL and CLS keep DOSBox's own lines out of the program's
   // window and out of the screen the start program saves.

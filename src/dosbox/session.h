@@ -17,6 +17,11 @@
 //                       read after the user's and the game's settings so
 //                       that it holds: COM1 is the menu's while a program
 //                       runs
+//   <root>/display.conf for a run on the private X server (xserver/): no
+//                       mouse capture, a window of the program's own size,
+//                       read last so that it holds
+//   <root>/xauthority   the private X server's cookie, xvfb.log its
+//                       messages, zkpicture.log the picture reader's
 //   <root>/dosbox.log   what DOSBox writes to its standard output and error
 //   <root>/zkmenu.lock  locked by the menu for as long as the run lasts: a
 //                       later menu that finds it unlocked removes the
@@ -80,6 +85,9 @@ class DosboxSession {
   // COM1 goes to the live link's listener on `port`. False, with error()
   // saying why, when the settings cannot be written.
   bool add_link_settings(int port);
+  // DOSBox draws on the private X server: settings for that. False, with
+  // error() saying why, when they cannot be written.
+  bool add_private_display_settings();
   // The report of request `index` (0 first); nullopt when the start program
   // left none, or none whole.
   std::optional<DosReport> report(std::size_t index) const;
@@ -103,6 +111,7 @@ class DosboxSession {
   int lock_ = -1;
   std::size_t requests_ = 0;
   bool link_settings_ = false;
+  bool private_display_settings_ = false;
 };
 
 // ZKSTART.COM, its requests and its reports, and the live link's file

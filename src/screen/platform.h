@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/screen.h"
@@ -30,12 +31,87 @@ class Display {
   // After a program has run: the model's cursor goes to where the
   // terminal's cursor now stands (the terminal is asked).
   virtual void follow_program_cursor() {}
-  // At the start of a run whose picture the terminal is to show: what it
-  // draws (pixels or character cells, colours, cell size), asked of it now,
-  // as the picture program's arguments. Empty where there is no terminal
-  // to ask.
+
+  // For a DOS program's graphics on the private X server: the picture
+  // program's arguments that say what the terminal draws (pixels or
+  // cells, its colours, its cells' size), asked of the terminal now.
+  // Empty: nothing is known, and the picture program draws cells.
   virtual std::vector<std::string> picture_arguments() { return {}; }
+  // Bytes that draw the program's picture, written as they come. The
+  // terminal then shows something other than the model: the next present
+  // draws the whole model anew, and the cursor stays hidden until then.
+  virtual void show_picture(std::string_view bytes) { (void)bytes; }
+  // While a program runs on the private X server, the terminal reports
+  // the mouse (its buttons, its moves over the screen) with the keys, and
+  // where it can, the keys' releases; off again at the program's end, so
+  // that the terminal's own selection works at the menu.
+  virtual void report_mouse_and_releases(bool on) { (void)on; }
+  // How many times the whole model has been drawn anew for the window's
+  // sake (a resize, a continue after a stop): a picture shown before is
+  // gone then, and is to be drawn again.
+  virtual unsigned long redraws() const { return 0; }
 };
+
+// A mouse report from the terminal, among the codes of the keys while the
+// mouse is reported (Display::report_mouse_and_releases): where the
+// pointer is, in cells (1-based), and what the buttons did.
+struct MouseReport {
+  enum class Button { left, middle, right, none, wheel_up, wheel_down };
+  Button button = Button::none;
+  bool pressed = false;  // a press; else a release, or a move (moved)
+  bool moved = false;    // a move, with `button` held or none
+  int column = 1;
+  int row = 1;
+  friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+// A mouse report as one code: above every key's code (bit 30 set), so
+// that nothing takes one for a key.
+inline constexpr int mouse_code_flag = 1 << 30;
+inline constexpr int mouse_most_position = 0xFFF;
+
+inline int mouse_code_of(const MouseReport& report) {
+  auto clamp = [](int value) { return value < 1 ? 1 : value > mouse_most_position ? mouse_most_position : value; };
+  return mouse_code_flag | (report.moved ? 1 << 28 : 0) | (report.pressed ? 1 << 27 : 0) |
+         static_cast<int>(report.button) << 24 | clamp(report.row) << 12 | clamp(report.column);
+}
+
+inline std::optional<MouseReport> mouse_report_of(int code) {
+  if ((code & mouse_code_flag) == 0) return std::nullopt;
+  int button = (code >> 24) & 7;
+  if (button > static_cast<int>(MouseReport::Button::wheel_down)) return std::nullopt;
+  return MouseReport{static_cast<MouseReport::Button>(button), ((code >> 27) & 1) != 0, ((code >> 28) & 1) != 0,
+                     code & mouse_most_position, (code >> 12) & mouse_most_position};
+}
+
+// A key pressed or let go, as terminals with the kitty keyboard protocol
+// report them while the program's keys are reported with their releases
+// (Display::report_mouse_and_releases): a key of the PC's keyboard by its
+// set 1 scan code (E0h keys marked extended), or a key that types a
+// character by that character, unshifted (the US layout tells its key).
+struct KeyReport {
+  bool character = false;  // `value` is a character code, not a scan code
+  int value = 0;           // 1-0xFFFF
+  bool extended = false;
+  bool released = false;   // a release; else a press (or the key's repeat)
+  bool ctrl = false;       // with Ctrl held
+  friend bool operator==(const KeyReport&, const KeyReport&) = default;
+};
+
+// A key report as one code: bit 29 set, above every key's code and below
+// the mouse's.
+inline constexpr int key_report_flag = 1 << 29;
+
+inline int key_report_code(const KeyReport& report) {
+  return key_report_flag | (report.released ? 1 << 28 : 0) | (report.character ? 1 << 27 : 0) |
+         (report.extended ? 1 << 26 : 0) | (report.ctrl ? 1 << 25 : 0) | (report.value & 0xFFFF);
+}
+
+inline std::optional<KeyReport> key_report_of(int code) {
+  if ((code & mouse_code_flag) != 0 || (code & key_report_flag) == 0) return std::nullopt;
+  return KeyReport{((code >> 27) & 1) != 0, code & 0xFFFF, ((code >> 26) & 1) != 0, ((code >> 28) & 1) != 0,
+                   ((code >> 25) & 1) != 0};
+}
 
 // Keys as the PC delivers them: a byte 1-255, or 0 followed by a scan code.
 class KeySource {

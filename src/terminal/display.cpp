@@ -59,9 +59,10 @@ class TtyDisplay final : public TerminalDisplay {
   void set_input(TerminalInput* input) override { input_ = input; }
   void ask_for_sixteen_colours() override;
   GraphicsCaps graphics_caps() override;
-  std::vector<std::string> picture_arguments() override {
-    return terminal::picture_arguments(graphics_caps());
-  }
+  std::vector<std::string> picture_arguments() override;
+  void show_picture(std::string_view bytes) override;
+  void report_mouse_and_releases(bool on) override;
+  unsigned long redraws() const override { return redraws_; }
 
  private:
   void read_window_size();
@@ -85,6 +86,8 @@ class TtyDisplay final : public TerminalDisplay {
   // Between hand_over and take_back: a program has the terminal.
   bool lent_ = false;
   bool finished_ = false;
+  bool reporting_mouse_ = false;
+  unsigned long redraws_ = 0;
 };
 
 void TtyDisplay::read_window_size() {
@@ -128,6 +131,7 @@ void TtyDisplay::follow_window_size() {
   bool was_holding = holding();
   // The terminal may have moved or cut what it showed: draw it all anew.
   read_window_size();
+  ++redraws_;
   // Keys pressed while the notice showed are not for the screen that
   // comes back.
   if (was_holding && !holding()) drop_typed();
@@ -233,6 +237,32 @@ GraphicsCaps TtyDisplay::graphics_caps() {
   return terminal::graphics_caps(replies, facts);
 }
 
+// ---- The picture of a DOS program in graphics ------------------------------------
+
+std::vector<std::string> TtyDisplay::picture_arguments() { return terminal::picture_arguments(graphics_caps()); }
+
+void TtyDisplay::show_picture(std::string_view bytes) {
+  if (finished_ || painter_.window_too_small()) return;
+  FrameWriter& writer = painter_.writer();
+  writer.set_cursor_visible(false);
+  send(writer.take());
+  write_all(modes_.tty(), bytes);
+  // What the picture's bytes did to the cursor and the pen is not known;
+  // the model's screen goes out whole when it comes back.
+  painter_.repaint();
+}
+
+// Buttons and every move (1003) in SGR's form (1006), which has room for
+// any column; and the kitty keyboard protocol's flags pushed where the
+// terminal has it (others ignore it): every key as an escape code (8),
+// with its event, press, repeat or release (2), told apart from any other
+// (1). Off with the program, the flags popped.
+void TtyDisplay::report_mouse_and_releases(bool on) {
+  if (finished_ || on == reporting_mouse_) return;
+  reporting_mouse_ = on;
+  send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[>11u" : "\x1b[<u\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+}
+
 // ---- Leaving, for good or for a while ------------------------------------------
 
 // The shell's prompt comes on the line below everything the screen shows,
@@ -279,12 +309,18 @@ void TtyDisplay::resume() {
   if (finished_) return;
   modes_.to_raw();
   read_window_size();
+  ++redraws_;
   if (glyphs_.uses_line_drawing()) painter_.writer().append_raw(capabilities_.enable_line_drawing);
   present(platform().screen);
 }
 
+// A crash during a DOS run on the private X server would leave the mouse
+// reported and the keys in kitty's form: both are put back too (popping
+// kitty's flags where none were pushed changes nothing).
 std::string TtyDisplay::reset_bytes() const {
-  return capabilities_.attributes_off + capabilities_.line_drawing_off + capabilities_.cursor_normal;
+  std::string reset = capabilities_.attributes_off + capabilities_.line_drawing_off + capabilities_.cursor_normal;
+  if (capabilities_.speaks_ansi()) reset += "\x1b[<u\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+  return reset;
 }
 
 }  // namespace

@@ -147,6 +147,8 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, std::int64_t now_ms) {
     case EscapeSequence::Step::done:
       back_to_ground();
       if (sequence_.key()) emit(*sequence_.key());
+      if (sequence_.mouse()) emit(*sequence_.mouse());
+      if (sequence_.key_report()) emit(*sequence_.key_report());
       break;
     case EscapeSequence::Step::broken:
       back_to_ground();

@@ -1,7 +1,11 @@
 #include "terminal/key_sequences.h"
 
 #include <charconv>
+#include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "screen/platform.h"
 
 namespace zk {
 
@@ -82,6 +86,8 @@ std::optional<PcKey> EscapeSequence::cut_short() const {
 
 EscapeSequence::Step EscapeSequence::done_with(std::optional<PcKey> key) {
   key_ = key;
+  mouse_.reset();
+  key_report_.reset();
   return Step::done;
 }
 
@@ -119,6 +125,13 @@ EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   // program run from the menu may leave switched on, urxvt's mouse
   // (ESC [ b;x;y M) and focus (ESC [ I, ESC [ O), end in letters no key
   // uses, and go below like any unknown sequence.
+  if (!parameters_.empty() && parameters_[0] == '<' && (final_byte == 'M' || final_byte == 'm')) {
+    return finish_sgr_mouse(final_byte);
+  }
+  bool kitty_key = final_byte == 'u' || parameters_.find(':') != std::string::npos;
+  if (kitty_key && (parameters_.empty() || (parameters_[0] >= '0' && parameters_[0] <= '9'))) {
+    return finish_kitty_key(final_byte);
+  }
   if (!parameters_.empty() && parameters_[0] >= '<' && parameters_[0] <= '?') return done_with(std::nullopt);
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     std::optional<int> number = first_number(parameters_);
@@ -128,6 +141,146 @@ EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   if (final_byte == 'Z') return done_with(PcKey{scan::shift_tab, true});
   // rxvt's cursor keys with Shift (CSI a to d) give what they give without.
   return done_with(scan_key(lettered_key_scan_code(final_byte), modifiers_of(parameters_, final_byte, false)));
+}
+
+// ESC [ < b ; x ; y M for a press or a move, m for a release: the
+// button's number in b's low bits (3: none), 32 added for a move, 64 for
+// the wheel; Shift, Alt and Ctrl add 4, 8 and 16, which a program's mouse
+// does not see.
+EscapeSequence::Step EscapeSequence::finish_sgr_mouse(std::uint8_t final_byte) {
+  int numbers[3] = {};
+  int count = 0;
+  bool digits = false;
+  for (std::size_t i = 1; i < parameters_.size(); ++i) {
+    char c = parameters_[i];
+    if (c == ';' && count < 2 && digits) {
+      ++count;
+      digits = false;
+    } else if (c >= '0' && c <= '9' && numbers[count] < 100000) {
+      numbers[count] = numbers[count] * 10 + (c - '0');
+      digits = true;
+    } else {
+      return done_with(std::nullopt);
+    }
+  }
+  if (count != 2 || !digits) return done_with(std::nullopt);
+  int b = numbers[0];
+  MouseReport report;
+  report.moved = (b & 32) != 0;
+  report.pressed = final_byte == 'M' && !report.moved;
+  if ((b & 64) != 0) {
+    if ((b & 3) > 1) return done_with(std::nullopt);
+    report.button = (b & 1) != 0 ? MouseReport::Button::wheel_down : MouseReport::Button::wheel_up;
+  } else {
+    report.button = static_cast<MouseReport::Button>(b & 3);
+  }
+  report.column = numbers[1];
+  report.row = numbers[2];
+  Step step = done_with(std::nullopt);
+  mouse_ = mouse_code_of(report);
+  return step;
+}
+
+namespace {
+
+struct PcKeyOf {
+  int code;
+  std::uint8_t scan_code;
+  bool extended;
+};
+
+// Kitty's numbers for keys without a character: modifiers, locks, keypad.
+constexpr PcKeyOf kitty_functional_keys[] = {
+    {27, 0x01, false},    {13, 0x1C, false},    {9, 0x0F, false},     {127, 0x0E, false},  {8, 0x0E, false},
+    {57441, 0x2A, false}, {57442, 0x1D, false}, {57443, 0x38, false}, {57444, 0x5B, true}, {57447, 0x36, false},
+    {57448, 0x1D, true},  {57449, 0x38, true},  {57450, 0x5C, true},  {57358, 0x3A, false}, {57359, 0x46, false},
+    {57360, 0x45, false}, {57399, 0x52, false}, {57400, 0x4F, false}, {57401, 0x50, false}, {57402, 0x51, false},
+    {57403, 0x4B, false}, {57404, 0x4C, false}, {57405, 0x4D, false}, {57406, 0x47, false}, {57407, 0x48, false},
+    {57408, 0x49, false}, {57409, 0x53, false}, {57410, 0x35, true},  {57411, 0x37, false}, {57412, 0x4A, false},
+    {57413, 0x4E, false}, {57414, 0x1C, true},
+};
+
+// ESC [ n ~ with an event: the editing keys (grey) and F1 to F12.
+constexpr PcKeyOf kitty_numbered_keys[] = {
+    {2, 0x52, true},   {3, 0x53, true},   {5, 0x49, true},   {6, 0x51, true},   {7, 0x47, true},
+    {8, 0x4F, true},   {11, 0x3B, false}, {12, 0x3C, false}, {13, 0x3D, false}, {14, 0x3E, false},
+    {15, 0x3F, false}, {17, 0x40, false}, {18, 0x41, false}, {19, 0x42, false}, {20, 0x43, false},
+    {21, 0x44, false}, {23, 0x57, false}, {24, 0x58, false},
+};
+
+// ESC [ 1 ; m : e and a letter: the cursor keys, Home and End (grey),
+// F1 to F4.
+constexpr PcKeyOf kitty_lettered_keys[] = {
+    {'A', 0x48, true}, {'B', 0x50, true}, {'C', 0x4D, true}, {'D', 0x4B, true}, {'H', 0x47, true},
+    {'F', 0x4F, true}, {'P', 0x3B, false}, {'Q', 0x3C, false}, {'R', 0x3D, false}, {'S', 0x3E, false},
+};
+
+std::optional<PcKeyOf> find_key(const PcKeyOf* begin, const PcKeyOf* end, int code) {
+  for (const PcKeyOf* key = begin; key != end; ++key) {
+    if (key->code == code) return *key;
+  }
+  return std::nullopt;
+}
+
+// The numbers of one field ("97:65" of "97:65;2:3"), ':' between them.
+std::vector<int> field_numbers(std::string_view field) {
+  std::vector<int> numbers;
+  std::size_t begin = 0;
+  while (begin <= field.size()) {
+    std::size_t end = field.find(':', begin);
+    if (end == std::string_view::npos) end = field.size();
+    int number = 0;
+    std::string_view text = field.substr(begin, end - begin);
+    auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    numbers.push_back(error == std::errc{} && stop == text.data() + text.size() ? number : -1);
+    begin = end + 1;
+  }
+  return numbers;
+}
+
+}  // namespace
+
+// ESC [ key ; modifiers : event u (or ~, or a letter): kitty's report of a
+// key pressed (event 1, or none), held (2) or let go (3). The modifiers,
+// less one, hold Ctrl as 4; the modifier keys come as keys of their own.
+EscapeSequence::Step EscapeSequence::finish_kitty_key(std::uint8_t final_byte) {
+  std::string_view parameters = parameters_;
+  std::size_t separator = parameters.find(';');
+  std::vector<int> key = field_numbers(parameters.substr(0, separator));
+  std::vector<int> modifiers{1};
+  if (separator != std::string_view::npos) {
+    std::string_view rest = parameters.substr(separator + 1);
+    modifiers = field_numbers(rest.substr(0, rest.find(';')));
+  }
+  int code = parameters.empty() || key.front() < 0 ? 1 : key.front();
+  if (modifiers.front() < 0 || modifiers.front() > 256) return done_with(std::nullopt);
+  int event = modifiers.size() > 1 ? modifiers[1] : 1;
+  if (event < 1 || event > 3) return done_with(std::nullopt);
+  KeyReport report;
+  report.released = event == 3;
+  report.ctrl = ((modifiers.front() - 1) & 4) != 0;
+  std::optional<PcKeyOf> pc;
+  if (final_byte == 'u') {
+    pc = find_key(std::begin(kitty_functional_keys), std::end(kitty_functional_keys), code);
+    if (!pc) {
+      if (code < 0x20 || code > 0x7E) return done_with(std::nullopt);
+      report.character = true;
+      report.value = code;
+    }
+  } else if (final_byte == '~') {
+    pc = find_key(std::begin(kitty_numbered_keys), std::end(kitty_numbered_keys), code);
+    if (!pc) return done_with(std::nullopt);
+  } else {
+    pc = find_key(std::begin(kitty_lettered_keys), std::end(kitty_lettered_keys), final_byte);
+    if (!pc || code != 1) return done_with(std::nullopt);
+  }
+  if (pc) {
+    report.value = pc->scan_code;
+    report.extended = pc->extended;
+  }
+  Step step = done_with(std::nullopt);
+  key_report_ = key_report_code(report);
+  return step;
 }
 
 // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.

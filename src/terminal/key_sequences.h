@@ -39,6 +39,13 @@ class EscapeSequence {
   Step feed(std::uint8_t byte);
   // The key of the sequence just done; nothing for a sequence no key sends.
   const std::optional<PcKey>& key() const { return key_; }
+  // The SGR mouse report (ESC [ < b ; x ; y M or m) just done, as its
+  // code (screen/platform.h's mouse_code_of).
+  const std::optional<int>& mouse() const { return mouse_; }
+  // The kitty keyboard protocol's report of a key pressed or let go just
+  // done (ESC [ code ; modifiers : event u, and the cursor and function
+  // keys' sequences with an event), as its code (key_report_code).
+  const std::optional<int>& key_report() const { return key_report_; }
   // What the sequence is when nothing more comes in time: ESC [ alone was
   // Alt+[, ESC O alone Alt+Shift+O, like any other Esc and character; an
   // unfinished sequence is no key, and is dropped whole rather than shown
@@ -57,6 +64,8 @@ class EscapeSequence {
   Step finish_csi(std::uint8_t final_byte);
   Step finish_ss3(std::uint8_t final_byte);
   Step done_with(std::optional<PcKey> key);
+  Step finish_sgr_mouse(std::uint8_t final_byte);
+  Step finish_kitty_key(std::uint8_t final_byte);
 
   CursorReports& reports_;
   GraphicsReplyQueue& graphics_;
@@ -69,6 +78,8 @@ class EscapeSequence {
   std::string command_;       // of the APC being read
   bool command_escape_ = false;  // its ESC came: ST's backslash is next
   std::optional<PcKey> key_;
+  std::optional<int> mouse_;
+  std::optional<int> key_report_;
 };
 
 }  // namespace zk

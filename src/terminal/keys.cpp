@@ -209,7 +209,12 @@ class TerminalKeys final : public TerminalKeySource {
   std::optional<int> read_key() override {
     KeyDecoder& decoder = reader_.decoder();
     for (;;) {
-      if (std::optional<int> code = decoder.next_code()) return code;
+      if (std::optional<int> code = decoder.next_code()) {
+        // A mouse report or a key's release report that came after its
+        // program ended is no key for the menu.
+        if ((*code & (mouse_code_flag | key_report_flag)) != 0) continue;
+        return code;
+      }
       if (reader_.hung_up()) return std::nullopt;
       std::optional<Instant> deadline;
       if (std::optional<std::int64_t> ms = decoder.deadline()) deadline = instant_of(*ms);

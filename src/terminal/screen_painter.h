@@ -27,6 +27,12 @@ class ScreenPainter {
   // the model is next cleared (`clears_so_far` clears seen until now),
   // and that frame is drawn from a cleared window.
   void repaint_after_clear(unsigned long clears_so_far);
+  // The terminal shows something else (a program's picture): the next
+  // frame draws the whole screen, from a cleared window.
+  void repaint() {
+    repaint_ = true;
+    writer_.forget_state();
+  }
 
   // The bytes that bring the terminal up to the model: empty when it
   // shows the model already.

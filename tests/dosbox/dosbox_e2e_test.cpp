@@ -64,9 +64,19 @@ class DosProgramsE2E : public ::testing::Test {
 
   // Where there is no graphical display at all: zkmenu itself must keep
   // SDL from looking for one.
+  // Xvfb is taken to be missing (ZKMENU_XVFB names none): the terminal
+  // shows the program's text screen alone.
   Options no_display() const {
+    Options options = private_display();
+    options.env["ZKMENU_XVFB"] = (dosbox.home() / "no-xvfb").string();
+    return options;
+  }
+
+  // No display, and Xvfb as installed: DOSBox draws on the private X
+  // server, and the terminal shows its picture.
+  Options private_display() const {
     Options options = headless();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "ZKMENU_XVFB"}) {
       options.env[name] = std::nullopt;
     }
     return options;
@@ -137,6 +147,7 @@ class DosProgramsE2E : public ::testing::Test {
 
   void expect_nothing_left() const {
     EXPECT_TRUE(dosbox.dosbox_processes().empty());
+    EXPECT_TRUE(dosbox.run_processes().empty());
     EXPECT_TRUE(dosbox.leftover_directories().empty());
   }
 
@@ -472,14 +483,14 @@ TEST_F(DosboxE2E, CtrlBracketEndsDosboxAtOnceEvenAsItStarts) {
   expect_nothing_left();
 }
 
-// Without a display a program that switches to graphics cannot be shown:
-// the user is told, and it is ended.
+// Without a display and without Xvfb a program that switches to graphics
+// cannot be shown: the user is told what to install, and it is ended.
 TEST_F(DosboxE2E, AGraphicsProgramWithoutADisplayIsEndedWithAMessage) {
   install("GRAPHIC.EXE", "zandorik.exe");
   Terminal term = start(no_display());
 
   start_game(term, "forest");
-  const std::string message = "zandorik.exe uses graphics: it needs a graphical display for DOSBox";
+  const std::string message = "zandorik.exe uses graphics: install xvfb to see them in the terminal";
   ASSERT_TRUE(term.wait_for_text(1, 25, message, dosbox_timeout));
   EXPECT_EQ(term.cell(1, 25).fg, dos::light_red);
   ASSERT_TRUE(term.wait_for_text_gone(1, 25, message));
@@ -987,6 +998,268 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 4, "NORMAL", dos::light_gray, dos::black},
                     {1, 5, "INTENSE UNDERLINE", dos::white, dos::black, true}}}),
     zk::testing::by_name<LeftScreen>);
+
+// ---- On the private X server ---------------------------------------------------
+
+// The same, where Xvfb is installed: DOSBox draws on a private X server
+// of the run's own, the terminal shows the program's picture, and keys
+// and the mouse go in as a PC keyboard's and a mouse's.
+class PrivateDisplayE2E : public DosboxE2E {
+ protected:
+  void SetUp() override {
+    DosboxE2E::SetUp();
+    if (IsSkipped()) return;
+    if (!dos_test::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  }
+
+  // The private server's socket (abstract, or a file) and lock file of
+  // display `name` (":N"): none of them may outlive the run.
+  static bool display_left(const std::string& name) {
+    std::string number = name.substr(1);
+    if (fs::exists("/tmp/.X11-unix/X" + number) || fs::exists("/tmp/.X" + number + "-lock")) return true;
+    std::ifstream sockets("/proc/net/unix");
+    std::string line;
+    while (std::getline(sockets, line)) {
+      if (line.size() >= number.size() + 17 && line.ends_with("@/tmp/.X11-unix/X" + number)) return true;
+    }
+    return false;
+  }
+
+  // DISPLAY as the run's DOSBox has it.
+  std::optional<std::string> private_display_name() const {
+    for (pid_t pid : dosbox.run_processes()) {
+      std::ifstream in(fs::path("/proc") / std::to_string(pid) / "environ", std::ios::binary);
+      std::string entry;
+      while (std::getline(in, entry, '\0')) {
+        if (entry.rfind("DISPLAY=", 0) == 0) return entry.substr(8);
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// The EGA palette: colours 0 to 15 as the PC's monitor showed them.
+constexpr std::uint32_t ega_colours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                           0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                           0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Near enough for the terminal's 256 colours (the cube's steps are 40 apart).
+bool near_colour(std::uint32_t shown, std::uint32_t wanted) {
+  for (unsigned shift : {16U, 8U, 0U}) {
+    int a = static_cast<int>((shown >> shift) & 0xFFU);
+    int b = static_cast<int>((wanted >> shift) & 0xFFU);
+    if (std::abs(a - b) > 0x28) return false;
+  }
+  return true;
+}
+
+// What a cell of the picture shows is its background where it is blank,
+// its foreground where it is full, and both where the glyph shares it.
+bool cell_shows(const Cell& cell, std::uint32_t wanted) {
+  if (cell.text == " " || cell.text.empty()) return near_colour(cell.bg_rgb, wanted);
+  if (cell.text == "\u2588") return near_colour(cell.fg_rgb, wanted);
+  return near_colour(cell.fg_rgb, wanted) && near_colour(cell.bg_rgb, wanted);
+}
+
+std::string hex(std::uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06X", colour);
+  return text;
+}
+
+// An EGA program's 16 bars, each 40 of the 640 pixels wide, land on the
+// terminal's cells five columns each, in their colours, also after a
+// resize has drawn the terminal's screen anew. Back in text mode
+// its text screen takes over, with nothing of the picture left; at its
+// end the menu's screen is back as after any program.
+TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
+  install("BARS.EXE", "zandorik.exe");
+  Terminal term = start(private_display());
+
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  auto all_bars_shown = [&] {
+    for (int bar = 0; bar < 16; ++bar) {
+      for (int row : {2, 13, 24}) {
+        if (!cell_shows(term.cell(5 * bar + 3, row), ega_colours[bar])) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(term.wait_for(all_bars_shown, "the 16 bars", dosbox_timeout)) << [&] {
+    std::string shown;
+    for (int bar = 0; bar < 16; ++bar) {
+      const Cell& cell = term.cell(5 * bar + 3, 13);
+      shown += "bar " + std::to_string(bar) + ": '" + cell.text + "' " + hex(cell.fg_rgb) + "/" + hex(cell.bg_rgb) +
+               " wanted " + hex(ega_colours[bar]) + "\n";
+    }
+    return shown;
+  }();
+  std::optional<std::string> display = private_display_name();
+  ASSERT_TRUE(display.has_value());
+  EXPECT_TRUE(display_left(*display)) << "the private server is not there while the program runs";
+  // A resize draws the screen anew: the picture comes back over it.
+  term.resize(100, 30);
+  ASSERT_TRUE(term.wait_for([&] { return !all_bars_shown(); }, "the screen drawn anew", 5000ms));
+  ASSERT_TRUE(term.wait_for(all_bars_shown, "the 16 bars after a resize", dosbox_timeout));
+  term.send(" ");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Back in text", dosbox_timeout));
+  for (int row : {1, 13, 25}) {
+    for (int column : {3, 40, 78}) {
+      if (row == 1 && column == 3) continue;
+      const Cell& cell = term.cell(column, row);
+      EXPECT_EQ(cell.text, " ") << column << "," << row;
+      EXPECT_EQ(cell.bg, dos::black) << column << "," << row;
+    }
+  }
+  term.send(" ");
+  leave(term);
+  expect_nothing_left();
+  EXPECT_FALSE(display_left(*display)) << "the private server left its socket or lock";
+}
+
+// A program with its own int 9 handler gets the presses and releases a PC
+// keyboard sends for what is typed in the terminal: Shift around a
+// capital, E0h before the grey cursor keys.
+TEST_F(PrivateDisplayE2E, AProgramsOwnKeyboardHandlerGetsPressesAndReleases) {
+  install("KEYS9.EXE", "zandorik.exe");
+  Terminal term = start(private_display());
+
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  term.send("a");
+  term.send("A");
+  term.send_key(Key::up);
+  term.send_key(Key::left);
+  term.send_key(Key::escape);
+  ASSERT_TRUE(term.wait_for([&] { return game.exists("KEYS9.LOG"); }, "the keys' log", dosbox_timeout));
+  const std::string expected{"\x1e\x9e"                  // a
+                             "\x2a\x1e\x9e\xaa"          // Shift, a, Shift let go
+                             "\xe0\x48\xe0\xc8"          // Up (grey)
+                             "\xe0\x4b\xe0\xcb"          // Left (grey)
+                             "\x01\x81"};                // Esc
+  EXPECT_EQ(game.read("KEYS9.LOG"), expected);
+  leave(term);
+  expect_nothing_left();
+}
+
+// Where the terminal reports releases (the kitty keyboard protocol's event
+// types, which zkmenu asks for while the program runs), they go as they
+// come: a key held while another is pressed stays held, Shift is pressed
+// and let go when the user does. A plain press the terminal shortens to
+// its usual sequence (Up) is the press alone.
+TEST_F(PrivateDisplayE2E, KeyReleasesReportedByTheTerminalGoAsTheyCome) {
+  install("KEYS9.EXE", "zandorik.exe");
+  Terminal term = start(private_display());
+
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  term.send("\x1b[97u\x1b[98u\x1b[97;1:3u\x1b[98;1:3u");                      // a, b down; a, b up
+  term.send("\x1b[57441;2u\x1b[97;2u\x1b[97;2:3u\x1b[57441;1:3u");           // Shift-a
+  term.send("\x1b[A\x1b[1;1:3A");                                              // Up
+  term.send("\x1b[27u\x1b[27;1:3u");                                           // Esc
+  ASSERT_TRUE(term.wait_for([&] { return game.exists("KEYS9.LOG"); }, "the keys' log", dosbox_timeout));
+  const std::string expected{"\x1e\x30\x9e\xb0"
+                             "\x2a\x1e\x9e\xaa"
+                             "\xe0\x48\xe0\xc8"
+                             "\x01\x81"};
+  EXPECT_EQ(game.read("KEYS9.LOG"), expected);
+  leave(term);
+  expect_nothing_left();
+}
+
+// A program that asks the BIOS for its keys (int 16h) gets every key of
+// the table with the scan code and character a PC gives, when the keys go
+// in as presses and releases of DOSBox's keyboard: the BIOS makes them
+// from the same strokes as on the PC.
+TEST_F(PrivateDisplayE2E, TheBiosMakesTheSameKeysOfTheStrokes) {
+  install("PROMPT.EXE", "kalvimo.exe");
+  Terminal term = start(private_display());
+
+  start_generator(term, "stats");
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Keys (Esc ends):", dosbox_timeout));
+  std::string echoes = "Keys (Esc ends):";
+  for (const TypedKey& key : typed_keys()) {
+    key.type(term);
+    echoes += std::string(" ") + key.echo;
+    ASSERT_TRUE(term.wait_for([&] { return top_rows(term).rfind(echoes, 0) == 0; },
+                              std::string("the echo of ") + key.name, dosbox_timeout))
+        << top_rows(term);
+  }
+  term.send_key(Key::escape);
+  echoes += " 01:1B";
+  ASSERT_TRUE(term.wait_for(
+      [&] { return top_rows(term).rfind(echoes + "Press any key to continue...", 0) == 0; },
+      "the end of the run", dosbox_timeout));
+  leave_from_prompt(term);
+  expect_nothing_left();
+}
+
+// A click on the picture reaches the DOS program's mouse (int 33h) at the
+// place under it: the middle of the cell clicked, on 640x350.
+TEST_F(PrivateDisplayE2E, AClickOnThePictureArrivesWhereItWasMade) {
+  install("MOUSE33.EXE", "zandorik.exe");
+  Terminal term = start(private_display());
+
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  term.send("\x1b[<35;41;13M");  // a move there first, as a terminal reports it
+  term.send("\x1b[<0;41;13M\x1b[<0;41;13m");
+  ASSERT_TRUE(term.wait_for([&] { return game.exists("MOUSE.LOG"); }, "the click's log", dosbox_timeout));
+  std::string log = game.read("MOUSE.LOG").value_or("");
+  ASSERT_EQ(log.size(), 4u);
+  auto word = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(log[at]) | static_cast<unsigned char>(log[at + 1]) << 8);
+  };
+  // Column 41 is x 320 to 327 of 640, row 13 y 168 to 181 of 350.
+  EXPECT_GE(word(0), 320);
+  EXPECT_LE(word(0), 327);
+  EXPECT_GE(word(2), 168);
+  EXPECT_LE(word(2), 181);
+  leave(term);
+  expect_nothing_left();
+}
+
+// Ctrl-] ends a program on the private server, and the server and
+// zkpicture end with it; a killed menu's go with it too (the
+// parent-death signal), and none leaves a socket or a lock file.
+TEST_F(PrivateDisplayE2E, EveryEndingTakesTheServerAndItsFilesAlong) {
+  install("HANG.EXE", "zandorik.exe");
+  install("TAIL.EXE", "vindrel.exe");
+  std::string first_display;
+  {
+    Terminal term = start(private_display());
+    start_game(term, "forest");
+    ASSERT_TRUE(wait_until_running(term, "the game"));
+    std::optional<std::string> display = private_display_name();
+    ASSERT_TRUE(display.has_value());
+    first_display = *display;
+    EXPECT_EQ(dosbox.run_processes().size(), 3u);  // DOSBox, Xvfb, zkpicture
+    term.send("\x1d");
+    ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
+    EXPECT_TRUE(dosbox.run_processes().empty());
+    EXPECT_FALSE(display_left(first_display));
+    fs::remove(game / "RUNNING");
+
+    start_game(term, "forest");
+    ASSERT_TRUE(wait_until_running(term, "the game again"));
+    std::vector<pid_t> running = dosbox.run_processes();
+    ASSERT_EQ(running.size(), 3u);
+    display = private_display_name();
+    ASSERT_TRUE(display.has_value());
+    first_display = *display;
+    term.send_signal(SIGKILL);
+    EXPECT_EQ(term.wait_exit(), 128 + SIGKILL);
+    for (pid_t pid : running) EXPECT_TRUE(dos_test::process_ends(pid)) << pid << " outlived the menu";
+  }
+  EXPECT_FALSE(display_left(first_display));
+  EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
+
+  Terminal term = start(private_display());
+  run_editor(term);
+  leave(term);
+  expect_nothing_left();
+}
 
 }  // namespace
 }  // namespace zk::e2e

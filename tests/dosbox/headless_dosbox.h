@@ -90,6 +90,21 @@ inline bool process_ends(pid_t pid, std::chrono::milliseconds patience = std::ch
   return true;
 }
 
+// A program along the PATH.
+inline bool installed(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string entries = path != nullptr ? path : "";
+  std::size_t begin = 0;
+  while (begin <= entries.size()) {
+    std::size_t end = entries.find(':', begin);
+    if (end == std::string::npos) end = entries.size();
+    fs::path candidate = fs::path(entries.substr(begin, end - begin)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
 // DOSBox along the PATH, as zkmenu looks for it.
 inline bool dosbox_installed() {
   const char* path = std::getenv("PATH");
@@ -166,8 +181,31 @@ class HeadlessDosbox {
     return found;
   }
 
+  // Every process of a run under our TMPDIR: DOSBox, and on the private
+  // X server Xvfb (whose cookie file is named on its command line) and
+  // zkpicture (which has it in its environment).
+  std::vector<pid_t> run_processes() const {
+    std::vector<pid_t> found;
+    std::error_code error;
+    std::string mark = temporary().string() + "/zkmenu-dos-";
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+      std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      for (const char* part : {"cmdline", "environ"}) {
+        std::ifstream in(entry.path() / part, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find(mark) != std::string::npos) {
+          found.push_back(static_cast<pid_t>(std::stol(name)));
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
   void end_dosbox() const {
     for (pid_t pid : dosbox_processes()) ::kill(pid, SIGKILL);
+    for (pid_t pid : run_processes()) ::kill(pid, SIGKILL);
   }
 
  private:

@@ -75,7 +75,7 @@ class LiveProgramTest : public ::testing::Test {
 };
 
 TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
-  LiveProgram live(&listener, nullptr, start, true);
+  LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   dosbox.send(encode_link_frame(LinkType::text, bytes({0, 0, 0x1E, 'H', 'i'})) +
               encode_link_frame(LinkType::cursor, bytes({2, 0, 6, 7})));
@@ -95,7 +95,7 @@ TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
 }
 
 TEST_F(LiveProgramTest, KeysGoAsThePcsKeysAndTheEndIsAcknowledged) {
-  LiveProgram live(&listener, nullptr, start, true);
+  LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   for (int code : {int{'a'}, 3, 0, 59}) live.key(code);  // a, Ctrl-C, F1
   EXPECT_EQ(dosbox.receive(18), encode_link_frame(LinkType::key, bytes({0x1E, 'a'})) +
@@ -111,7 +111,7 @@ TEST_F(LiveProgramTest, KeysGoAsThePcsKeysAndTheEndIsAcknowledged) {
 }
 
 TEST_F(LiveProgramTest, KeysTypedBeforeTheLinkIsMadeGoOnceItIs) {
-  LiveProgram live(&listener, nullptr, start, true);
+  LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   live.key('x');
   live.key('y');
   connect(live);
@@ -120,7 +120,7 @@ TEST_F(LiveProgramTest, KeysTypedBeforeTheLinkIsMadeGoOnceItIs) {
 }
 
 TEST_F(LiveProgramTest, KeysWaitForRoomInTheKeyboardBufferSoThatNoneIsLostHoweverFastTheyCome) {
-  LiveProgram live(&listener, nullptr, start, true);
+  LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   for (int i = 0; i < 40; ++i) live.key('a');
   live.serve_link();
@@ -170,7 +170,7 @@ TEST_F(LiveProgramFileTest, TheScreenComesThroughTheFileInTurnWithTheSerialLineO
   ASSERT_TRUE(file);
   EXPECT_EQ(std::filesystem::status(path()).permissions(), std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_write);
-  LiveProgram live(&listener, file.get(), start, true);
+  LiveProgram live(&listener, file.get(), start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   // Not before the token is in the file.
   live.serve_link();
@@ -209,7 +209,7 @@ TEST_F(LiveProgramFileTest, TheScreenComesThroughTheFileInTurnWithTheSerialLineO
 
 TEST_F(LiveProgramFileTest, AFileWithoutTheTokenIsRefusedAndTheSerialLineCarriesTheScreen) {
   ASSERT_TRUE(file);
-  LiveProgram live(&listener, file.get(), start, true);
+  LiveProgram live(&listener, file.get(), start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   write("ffffffffffffffffffffffffffffffff" + encode_link_frame(LinkType::text, bytes({0, 0, 0x07, 'F'})) +
         encode_link_frame(LinkType::show));
@@ -226,7 +226,7 @@ TEST_F(LiveProgramFileTest, AFileWithoutTheTokenIsRefusedAndTheSerialLineCarries
 }
 
 TEST_F(LiveProgramTest, CtrlBracketIsTheUsersAndNoKeyOfTheProgram) {
-  LiveProgram live(&listener, nullptr, start, true);
+  LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   live.key(0x1D);
   EXPECT_EQ(live.verdict(), LiveEnd::by_user);
@@ -234,7 +234,7 @@ TEST_F(LiveProgramTest, CtrlBracketIsTheUsersAndNoKeyOfTheProgram) {
 }
 
 TEST_F(LiveProgramTest, WithoutALinkCtrlBracketStillEndsTheProgram) {
-  LiveProgram live(nullptr, nullptr, start, false);
+  LiveProgram live(nullptr, nullptr, start, LiveScreen{false, nullptr, "zandorik.exe"});
   live.key('a');
   live.serve_link();
   live.key(0x1D);
@@ -247,7 +247,7 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
     Client start_program(link.port());
     start_program.send(token + encode_link_frame(LinkType::mode, bytes({0x13, 40, 25, 0, 1})) +
                        encode_link_frame(LinkType::show));
-    LiveProgram live(&link, nullptr, start, windowless);
+    LiveProgram live(&link, nullptr, start, LiveScreen{windowless, nullptr, "zandorik.exe"});
     int frames = fake.display.frames;
     auto deadline = std::chrono::steady_clock::now() + 2s;
     while (std::chrono::steady_clock::now() < deadline && fake.display.frames == frames) {
@@ -256,11 +256,16 @@ TEST_F(LiveProgramTest, GraphicsWithoutAWindowEndTheProgramWithAWindowTheyDoNot)
       live.serve_link();
     }
     EXPECT_EQ(live.verdict(), windowless ? LiveEnd::needs_window : LiveEnd::by_itself) << windowless;
+    // With a window the terminal says where the program went.
+    if (!windowless) {
+      std::string row = fake.screen().text_at(1, 25, 34);
+      EXPECT_EQ(row, "zandorik.exe is in DOSBox's window") << row;
+    }
   }
 }
 
 TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
-  LiveProgram live(&listener, nullptr, start, true);
+  LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);
   std::string broken = encode_link_frame(LinkType::scroll, bytes({1}));
   broken.back() = static_cast<char>(broken.back() + 1);
@@ -274,7 +279,7 @@ TEST_F(LiveProgramTest, BytesLostOnTheWayAskForTheWholeScreenAgain) {
 // the run goes on; DOSBox's own end says nothing of the kind.
 TEST_F(LiveProgramTest, ALinkLostWhileTheProgramRunsIsSaidOnTheLastRow) {
   LinkListener lost_listener{token};
-  LiveProgram live(&lost_listener, nullptr, start, true);
+  LiveProgram live(&lost_listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   {
     Client lost(lost_listener.port());
     lost.send(token);
@@ -289,7 +294,7 @@ TEST_F(LiveProgramTest, ALinkLostWhileTheProgramRunsIsSaidOnTheLastRow) {
 
 TEST_F(LiveProgramTest, ALinkThatEndsWithDosboxIsNoLoss) {
   LinkListener ending_listener{token};
-  LiveProgram live(&ending_listener, nullptr, start, true);
+  LiveProgram live(&ending_listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   {
     Client ending(ending_listener.port());
     ending.send(token);

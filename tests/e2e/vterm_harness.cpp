@@ -193,6 +193,12 @@ int dos_colour(VTermState* state, const VTermColor& colour) {
   return dos_from_rgb(state, colour);
 }
 
+std::uint32_t rgb_of(VTermState* state, VTermColor colour) {
+  vterm_state_convert_color_to_rgb(state, &colour);
+  return static_cast<std::uint32_t>(colour.rgb.red) << 16U | static_cast<std::uint32_t>(colour.rgb.green) << 8U |
+         colour.rgb.blue;
+}
+
 // The cells a UTF-8 text fills, one per character (no wide glyphs here),
 // so that multi-byte glyphs compare right.
 int cells_of(std::string_view text) {
@@ -517,6 +523,8 @@ Cell Terminal::Impl::cell(int column, int row) const {
   result.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&bg);
   result.fg = result.fg_default ? dos::light_gray : dos_colour(state, fg);
   result.bg = result.bg_default ? dos::black : dos_colour(state, bg);
+  result.fg_rgb = rgb_of(state, fg);
+  result.bg_rgb = rgb_of(state, bg);
   result.bold = raw.attrs.bold != 0;
   result.underline = raw.attrs.underline != 0;
   result.blink = raw.attrs.blink != 0;
@@ -524,6 +532,7 @@ Cell Terminal::Impl::cell(int column, int row) const {
   if (result.reverse) {
     std::swap(result.fg, result.bg);
     std::swap(result.fg_default, result.bg_default);
+    std::swap(result.fg_rgb, result.bg_rgb);
   }
   return result;
 }

@@ -111,6 +111,10 @@ struct Cell {
   bool underline = false;
   bool blink = false;
   bool reverse = false;  // already applied to fg and bg
+  // The colours as the terminal shows them, 0xRRGGBB (its palette's for an
+  // indexed colour, the default ones included).
+  std::uint32_t fg_rgb = 0;
+  std::uint32_t bg_rgb = 0;
   // The foreground as an 8-colour terminal shows it, bold meaning bright.
   int bright_fg() const { return bold && fg >= 0 && fg < 8 ? fg + 8 : fg; }
 };

@@ -31,7 +31,7 @@ file(MAKE_DIRECTORY ${BUILD_DIR})
 run_step("Configuring the Release build"
          ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -G ${GENERATOR} ${tools}
          -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF)
-run_step("Building zkmenu" ${CMAKE_COMMAND} --build ${BUILD_DIR} --target zkmenu -j 4)
+run_step("Building zkmenu and zkpicture" ${CMAKE_COMMAND} --build ${BUILD_DIR} --target zkmenu zkpicture -j 4)
 file(GLOB earlier ${BUILD_DIR}/*.deb)
 if(earlier)
   file(REMOVE ${earlier})

@@ -115,8 +115,11 @@ TEST_F(Installed, PutsNothingElseInPlace) {
     if (!entry.is_directory()) installed.push_back(fs::relative(entry.path(), prefix_).string());
   }
   std::sort(installed.begin(), installed.end());
+  // zkpicture, which the menu starts for a DOS program's graphics, is no
+  // command of the user's: it goes to libexec, where the menu finds it.
   std::vector<std::string> expected = {fs::relative(program(), prefix_).string(),
-                                       fs::relative(page(), prefix_).string()};
+                                       fs::relative(page(), prefix_).string(),
+                                       (fs::path(ZK_INSTALL_LIBEXECDIR) / "zkmenu" / "zkpicture").string()};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(installed, expected);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,13 +198,26 @@ TEST_F(Package, ControlFieldsAreThoseOfTheProgram) {
     std::string_view name;
     std::string_view value;
   };
-  // The program is linked statically: no Depends, and no Pre-Depends.
+  // The menu is linked statically; zkpicture, which reads a DOS program's
+  // picture from the private X server, needs xcb's libraries. No
+  // Pre-Depends.
   const std::vector<Expected> expected = {
-      {"Package", "zkmenu"},  {"Section", "misc"}, {"Priority", "optional"},
-      {"Recommends", "dosbox"}, {"Depends", ""},     {"Pre-Depends", ""},
+      {"Package", "zkmenu"},          {"Section", "misc"},  {"Priority", "optional"},
+      {"Recommends", "dosbox, xvfb"}, {"Pre-Depends", ""},
   };
   for (const Expected& each : expected) {
     EXPECT_EQ(field(std::string(each.name)), each.value) << each.name;
+  }
+  std::set<std::string> depends;
+  std::istringstream entries(field("Depends"));
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    std::istringstream words(entry);
+    std::string name;
+    words >> name;
+    depends.insert(name);
+  }
+  for (const char* library : {"libxcb1", "libxcb-shm0", "libxcb-damage0", "libxcb-xtest0", "libc6"}) {
+    EXPECT_EQ(depends.count(library), 1u) << "Depends: " << field("Depends");
   }
   EXPECT_TRUE(std::regex_match(field("Maintainer"), std::regex("[^<>]*[^<> ] <[^@<> ]+@[^@<> ]+>")))
       << "Maintainer: " << field("Maintainer");
@@ -267,6 +281,9 @@ TEST_F(Package, HoldsTheProgramAndItsDocumentsOwnedByRoot) {
       {"./usr/", directory},
       {"./usr/bin/", directory},
       {"./usr/bin/zkmenu", program},
+      {"./usr/libexec/", directory},
+      {"./usr/libexec/zkmenu/", directory},
+      {"./usr/libexec/zkmenu/zkpicture", program},
       {"./usr/share/", directory},
       {"./usr/share/doc/", directory},
       {"./usr/share/doc/zkmenu/", directory},

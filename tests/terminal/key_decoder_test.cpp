@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/byte_charset.h"
+#include "screen/platform.h"
 #include "support/case_names.h"
 
 namespace zk {
@@ -376,13 +377,54 @@ TEST(KeyDecoder, InAnEightBitLocaleTypedCharactersComeAsTheirCodePage437Codes) {
 // ---- Mouse and focus reports ----------------------------------------------
 
 // A program started from the menu may leave mouse or focus reporting on;
-// the reports that come then are no keys, whatever bytes they carry.
+// the reports that come then are no keys, whatever bytes they carry. (SGR
+// mouse reports come as mouse codes, which no key has, for a DOS program's
+// mouse; the menu's key reads drop them.)
 class MouseAndFocusReports : public ::testing::TestWithParam<std::tuple<NamedCase, bool>> {};
 
 TEST_P(MouseAndFocusReports, AreDroppedWhole) {
   const auto& [c, utf8] = GetParam();
   KeyDecoder decoder(delay, utf8);
-  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+  std::vector<int> keys;
+  for (int code : decode(decoder, c.bytes)) {
+    if (!mouse_report_of(code)) keys.push_back(code);
+  }
+  EXPECT_EQ(keys, c.codes);
+}
+
+// SGR reports (1006) tell the button, press or release, a move, and the
+// cell, for any column; Shift, Alt and Ctrl with them do not count. A
+// report that is not whole is no report.
+TEST(KeyDecoder, SgrMouseReportsComeAsMouseCodes) {
+  using Button = MouseReport::Button;
+  struct SgrCase {
+    std::string_view bytes;
+    std::optional<MouseReport> report;
+  } cases[] = {
+      {"\x1b[<0;12;5M", MouseReport{Button::left, true, false, 12, 5}},
+      {"\x1b[<0;12;5m", MouseReport{Button::left, false, false, 12, 5}},
+      {"\x1b[<2;80;25M", MouseReport{Button::right, true, false, 80, 25}},
+      {"\x1b[<1;1;1M", MouseReport{Button::middle, true, false, 1, 1}},
+      {"\x1b[<35;41;13M", MouseReport{Button::none, false, true, 41, 13}},
+      {"\x1b[<32;41;13M", MouseReport{Button::left, false, true, 41, 13}},
+      {"\x1b[<64;3;4M", MouseReport{Button::wheel_up, true, false, 3, 4}},
+      {"\x1b[<65;3;4M", MouseReport{Button::wheel_down, true, false, 3, 4}},
+      {"\x1b[<16;7;8M", MouseReport{Button::left, true, false, 7, 8}},  // with Ctrl
+      {"\x1b[<0;1600;900M", MouseReport{Button::left, true, false, 1600, 900}},
+      {"\x1b[<0;12M", std::nullopt},
+      {"\x1b[<0;;5M", std::nullopt},
+      {"\x1b[<0;1;2;3M", std::nullopt},
+      {"\x1b[<0;1;2;M", std::nullopt},
+  };
+  for (const SgrCase& c : cases) {
+    std::vector<int> codes = decode(c.bytes);
+    if (!c.report) {
+      EXPECT_TRUE(codes.empty()) << ::testing::PrintToString(c.bytes);
+      continue;
+    }
+    ASSERT_EQ(codes.size(), 1u) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(mouse_report_of(codes[0]), c.report) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,6 +447,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<NamedCase, bool>>& test) {
       return std::get<0>(test.param).name + (std::get<1>(test.param) ? "Utf8" : "EightBit");
     });
+
+// The kitty keyboard protocol's reports, with event types: each press and
+// release of a key, the modifier keys among them, as the PC's key (set 1
+// scan code, E0h keys extended) or the character a key types; a plain
+// sequence without an event stays the key it always was.
+TEST(KeyDecoder, KittyKeyReportsComeAsPressesAndReleases) {
+  auto pc = [](int scan_code, bool extended, bool released, bool ctrl = false) {
+    return key_report_code(KeyReport{false, scan_code, extended, released, ctrl});
+  };
+  auto character = [](int code, bool released, bool ctrl = false) {
+    return key_report_code(KeyReport{true, code, false, released, ctrl});
+  };
+  struct KittyCase {
+    std::string_view bytes;
+    std::vector<int> codes;
+  } cases[] = {
+      {"\x1b[97u", {character('a', false)}},
+      {"\x1b[97;1:3u", {character('a', true)}},
+      {"\x1b[97;1:2u", {character('a', false)}},  // held: the key's repeat
+      {"\x1b[97:65;2u", {character('a', false)}},  // Shift, with the shifted key
+      {"\x1b[93;5u", {character(']', false, true)}},
+      {"\x1b[57441;2u\x1b[57441;1:3u", {pc(0x2A, false, false), pc(0x2A, false, true)}},
+      {"\x1b[57448;5:3u", {pc(0x1D, true, true, true)}},  // right Ctrl let go
+      {"\x1b[27u\x1b[13;1:3u", {pc(0x01, false, false), pc(0x1C, false, true)}},
+      {"\x1b[1;1:3A", {pc(0x48, true, true)}},
+      {"\x1b[1;5:1D", {pc(0x4B, true, false, true)}},
+      {"\x1b[3;1:3~", {pc(0x53, true, true)}},
+      {"\x1b[24;1:3~", {pc(0x58, false, true)}},
+      {"\x1b[1;1:3P", {pc(0x3B, false, true)}},
+      {"\x1b[57414u", {pc(0x1C, true, false)}},  // the keypad's Enter
+      {"\x1b[A", {0, 72}},                        // no event: the usual Up
+      {"\x1b[1;5A", {0, 141}},                    // Ctrl-Up, as before
+      {"\x1b[9999u", {}},
+      {"\x1b[97;1:4u", {}},
+      {"\x1b[2;1:3A", {}},
+  };
+  for (const KittyCase& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.codes) << ::testing::PrintToString(c.bytes);
+  }
+}
 
 // ---- The escape delay's deadline --------------------------------------------
 
