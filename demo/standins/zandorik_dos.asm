@@ -120,29 +120,50 @@ mouse_on:
 .none:
         ret
 
-; While a button is held, a white mark at the pointer (the right button
-; paints black).
+; A mark where a button was pressed since the last look, then at the
+; pointer while a button is held: white for the left button, black for
+; the right. A click shorter than a tick still leaves its mark.
 paint_under_pointer:
         cmp byte [mouse], 0
         je .idle
+        mov byte [brush_colour], WHITE
+        xor bx, bx
+        call paint_presses
+        mov byte [brush_colour], BLACK
+        mov bx, 1
+        call paint_presses
         mov ax, 0003h
         int 33h
         test bx, 3
         jz .idle
-        mov al, WHITE
+        mov byte [brush_colour], WHITE
         test bx, 1
-        jnz .colour
-        mov al, BLACK
-.colour:
-        mov [brush_colour], al
+        jnz .held
+        mov byte [brush_colour], BLACK
+.held:
+        jmp paint_at
+.idle:
+        ret
+
+; Presses of button BX since the last look: a mark where the last was.
+paint_presses:
+        mov ax, 0005h
+        int 33h
+        test bx, bx
+        jz paint_at.none
+        ; falls through with the position of the last press in CX, DX
+
+; A mark at CX, DX in brush_colour, with the pointer off while we draw
+; under it.
+paint_at:
         mov [brush_x], cx
         mov [brush_y], dx
-        mov ax, 0002h                   ; the pointer off while we draw under it
+        mov ax, 0002h
         int 33h
         call draw_mark
         mov ax, 0001h
         int 33h
-.idle:
+.none:
         ret
 
 ; A BRUSH x BRUSH square from (brush_x, brush_y), pixel by pixel.
