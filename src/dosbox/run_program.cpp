@@ -177,7 +177,8 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
       // It ends the menu too: nothing to say.
       break;
   }
-  if (not_kept && !run.problem && ending_signal() == 0) {
+  // As above: after a signal nothing of this is said.
+  if (not_kept && !run.problem) {
     run.problem = "What " + std::string(program) + " wrote on D: could not be kept: " + shown_path(not_kept->path) +
                   ": " + std::strerror(not_kept->error);
   }
