@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process/child_process.h"
@@ -83,6 +84,15 @@ class DosboxRun : public ::testing::Test {
 
   // The game directory's kept drive C:.
   std::string drive_c() const { return std::get<std::string>(kept_drive(game.path().string())); }
+
+  // zandorik.exe run twice, within the time limit: what spawnl gave each.
+  std::pair<int, int> run_the_game_twice() {
+    DosboxTimeLimit limit(dosbox, run_limit);
+    int first = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    int second = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    EXPECT_FALSE(limit.expired());
+    return {first, second};
+  }
 
   HeadlessDosbox dosbox;
   dos_test::ScopedEnvironment environment;
@@ -253,14 +263,7 @@ TEST_F(DosboxRun, SpawnlStartsWhatDosLoads) {
 TEST_F(DosboxRun, WhatAProgramWritesOnDriveCIsThereAtItsNextRun) {
   testing::FakePlatform fake;
   install("KEEP.EXE", "zandorik.exe");
-  int first = 0;
-  int second = 0;
-  {
-    DosboxTimeLimit limit(dosbox, run_limit);
-    first = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
-    second = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
-    EXPECT_FALSE(limit.expired());
-  }
+  auto [first, second] = run_the_game_twice();
   EXPECT_EQ(first, 1) << "C:\\KEPT.DAT was there before it was written";
   EXPECT_EQ(second, 2) << "C:\\KEPT.DAT is gone";
   fs::path drive = dosbox.drives() / drive_name(game.path().string());
@@ -277,14 +280,7 @@ TEST_F(DosboxRun, WhatAProgramWritesOnDriveCIsThereAtItsNextRun) {
 TEST_F(DosboxRun, WhatAProgramWritesOnDriveDIsThereAtItsNextRun) {
   testing::FakePlatform fake;
   install("KEEPD.EXE", "zandorik.exe");
-  int first = 0;
-  int second = 0;
-  {
-    DosboxTimeLimit limit(dosbox, run_limit);
-    first = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
-    second = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
-    EXPECT_FALSE(limit.expired());
-  }
+  auto [first, second] = run_the_game_twice();
   EXPECT_EQ(first, 1) << "D:\\KEPT.DAT was there before it was written";
   EXPECT_EQ(second, 2) << "D:\\KEPT.DAT is gone";
   fs::path kept = dosbox.drives().parent_path() / "drives-d" / drive_name(game.path().string());
