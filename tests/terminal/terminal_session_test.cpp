@@ -272,7 +272,7 @@ TEST(TerminalSession, TheTerminalIsAskedWhatItDrawsAndTheKeysAroundTheAnswerStay
   ASSERT_TRUE(pty.wait_for("ready"));
   // The question: kitty's graphics query, the cell size (the pty gives no
   // pixels), the device attributes last.
-  ASSERT_TRUE(pty.wait_for("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[c"));
+  ASSERT_TRUE(pty.wait_for("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[?1016$p\033[c"));
   pty.type("x");
   pty.type("\033_Gi=31;OK\033\\");
   pty.type("\033[6;20;10t");
