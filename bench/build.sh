@@ -1,6 +1,7 @@
 # Sourced by bench/run and bench/menu-screen: makes sure the packages are
-# there, builds an optimised zkmenu in build-bench/ (a Release build, or the
-# build type in ZK_BENCH_BUILD_TYPE) and the benchmark's static frame writer.
+# there, builds an optimised zkmenu in build-bench/ (the preset "bench": a
+# Release build, or the build type in ZK_BENCH_BUILD_TYPE) and the
+# benchmark's static frame writer.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/packages.sh"
 # The build's packages, what the benchmark runs beside zkmenu, and pyte, the
@@ -10,12 +11,16 @@ zk_packages="$zk_packages python3 python3-pyte dialog whiptail strace"
 # first on PATH may be another).
 zk_python=/usr/bin/python3
 
+# The bench tree, configured by its preset; a build type in
+# ZK_BENCH_BUILD_TYPE replaces the preset's Release.
+zk_configure_bench() {
+  (cd "$root" && cmake --preset bench ${ZK_BENCH_BUILD_TYPE:+-DCMAKE_BUILD_TYPE="$ZK_BENCH_BUILD_TYPE"})
+}
+
 zk_build_for_bench() {
   zk_ensure_packages || return 1
   local log
-  if ! log="$(cmake -S "$root" -B "$root/build-bench" -G Ninja \
-                -DCMAKE_BUILD_TYPE="${ZK_BENCH_BUILD_TYPE:-Release}" 2>&1 &&
-              cmake --build "$root/build-bench" --target zkmenu 2>&1)"; then
+  if ! log="$(zk_configure_bench 2>&1 && cmake --build "$root/build-bench" --target zkmenu 2>&1)"; then
     echo "$log" >&2
     echo "bench: zkmenu does not build" >&2
     return 1
@@ -23,14 +28,14 @@ zk_build_for_bench() {
   zkmenu="$root/build-bench/src/zkmenu"
 }
 
-# The program that writes a given frame in one write, statically linked so
-# that it starts as fast as a program can (libtinfo for its --terminfo).
+# The program that writes a given frame in one write (static_frame.cpp,
+# bench/CMakeLists.txt), statically linked so that it starts as fast as a
+# program can.
 zk_build_static_frame() {
   static_frame="$root/build-bench/bench/static_frame"
-  local source="$root/bench/static_frame.cpp"
-  [ -x "$static_frame" ] && [ "$static_frame" -nt "$source" ] && return 0
-  mkdir -p "$(dirname "$static_frame")"
-  if ! g++ -std=c++20 -O2 -Wall -Wextra -Werror -static -o "$static_frame" "$source" -ltinfo; then
+  local log
+  if ! log="$(zk_configure_bench 2>&1 && cmake --build "$root/build-bench" --target static_frame 2>&1)"; then
+    echo "$log" >&2
     echo "bench: the static writer does not build" >&2
     return 1
   fi

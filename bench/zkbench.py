@@ -45,6 +45,9 @@ KEY_DOWN, KEY_UP = b"\x1bOB", b"\x1bOA"
 # The goals, as the project has set them.
 START_VS_WHIPTAIL = 0.9
 START_VS_WRITER = 1.5
+# The first frame in a directory of many other files against an empty one:
+# the start looks at zkmenu.cfg alone, never at the whole directory.
+CROWDED_START_VS_EMPTY = 1.2
 BYTES_VS_WHIPTAIL = 0.6
 BYTES_XTERM = 922
 BYTES_VS_LEAST = 1.25
@@ -234,8 +237,8 @@ def invalid_shown(term):
 # ----- the measurements --------------------------------------------------
 
 # The measurements by the names --steps takes, in the order they run.
-STEPS = {"start": "first_frame", "terms": "other_terms", "passes": "passes", "writes": "writes",
-         "resize": "resize", "listing": "directory", "dos": "dos_programs",
+STEPS = {"start": "first_frame", "crowded": "crowded_start", "terms": "other_terms", "passes": "passes",
+         "writes": "writes", "resize": "resize", "listing": "directory", "dos": "dos_programs",
          "dos-end": "dos_ending"}
 
 
@@ -355,6 +358,32 @@ class Bench:
             }
         if screen:
             self.results["zkmenu_screen"] = screen
+
+    # 1b. The first frame with many other files in the game directory,
+    # beside the same in a directory of no others: the directories take
+    # turns run by run.
+    def crowded_start(self):
+        if not self.zk:
+            return
+        sizes = [0] + self.args.dir_sizes
+        paths = {n: self.game if n == 0 else self.make_game_dir(f"crowded{n}", n) for n in sizes}
+        self.log("first frame with other files: " + ", ".join(str(n) for n in sizes))
+        times = {n: [] for n in sizes}
+        try:
+            for i in range(self.args.start_runs + 1):
+                for n in sizes:
+                    s, chunks = self.start(self.zk, paths[n])
+                    done = s.completed_at(Terminal(), chunks)
+                    self.finish(s)
+                    if i:
+                        times[n].append((done - s.program.started_ns) / 1e6)
+            out = self.results.setdefault("crowded_start", {})
+            for n in sizes:
+                out[str(n)] = {"entries": len(os.listdir(paths[n])), "first_frame_ms": median(times[n])}
+        finally:
+            for n, path in paths.items():
+                if n:
+                    shutil.rmtree(path, ignore_errors=True)
 
     # 1a. The bytes of the first frame on terminals without background-
     # colour erase. The bytes do not vary from run to run: a few runs do.
@@ -667,6 +696,15 @@ def evaluate(r):
             peers(lambda p: f"{p['first_frame_bytes']:.0f} / {p['first_frame_least_bytes']}"),
             f"<= {BYTES_VS_LEAST} x least", None if q is None else q <= BYTES_VS_LEAST,
             zk and f"ratio {q:.2f}")
+    crowded = r.get("crowded_start", {})
+    empty = crowded.get("0")
+    for n in sorted(int(k) for k in crowded if k != "0"):
+        v = crowded[str(n)]
+        q = v["first_frame_ms"] / empty["first_frame_ms"] if empty else None
+        add(f"start to first complete frame, {n} other files in the directory (ms)", f"{v['first_frame_ms']:.2f}",
+            empty and f"no other files {empty['first_frame_ms']:.2f}",
+            f"<= {CROWDED_START_VS_EMPTY} x no other files", None if q is None else q <= CROWDED_START_VS_EMPTY,
+            "" if q is None else f"ratio {q:.2f}; {v['entries']} directory entries")
     for term, figures in r.get("other_terms", {}).items():
         ours, theirs = (figures.get(name, {}).get("first_frame_bytes") for name in ("zkmenu", "whiptail"))
         q = ours / theirs if ours is not None and theirs else None

@@ -111,15 +111,14 @@ bool can_write_file(std::string_view dos_name);
 // beside it, are flushed to disk and renamed over the old one, so that an
 // interruption at any moment leaves the old file or the new one. That new
 // file has no name until the rename (on file systems without unnamed files,
-// a hidden one that a killed save leaves and the next start or save
-// removes). Otherwise the file itself is rewritten so that at every moment
+// a hidden one that a killed save leaves and the next save removes). Otherwise the file itself is rewritten so that at every moment
 // it reads as the old text or the new one, perhaps followed by blanks: it
 // grows by blanks first where the new text is longer, takes the new text
 // padded with blanks to its length in one write, and is cut to the new text
 // last. The new text is first kept in a journal beside the file
 // (".zkmenu.cfg.journal", where the directory takes one), so that a save
 // broken off in the middle is finished by the next start
-// (remove_abandoned_save_files): the file is then the old text or the new
+// (finish_broken_off_save): the file is then the old text or the new
 // one byte for byte. Saves of one file take turns: each holds a lock on the file, and a
 // second save waits for the first. False when the file may not be written,
 // a step fails (the file then reads as before, or, when only the last cut
@@ -127,13 +126,12 @@ bool can_write_file(std::string_view dos_name);
 // file far longer than a save takes.
 bool replace_file(std::string_view dos_name, std::string_view bytes);
 
-// Takes away the hidden files that saves of `dos_name` left beside it when
-// they were broken off (the program killed, on a file system without
-// unnamed files): only this user's, and only those that no save holds any
-// more, so that a save under way in another menu keeps its file.
-// A rewrite in place that was broken off is finished from its journal
-// (once no other save is under way), and the journal goes.
-void remove_abandoned_save_files(std::string_view dos_name);
+// Finishes a rewrite in place of `dos_name` that was broken off (the
+// program killed) from its journal, once no other save is under way, and
+// the journal goes. Found by its name alone: no directory is read, however
+// many files it holds. The hidden files a broken-off save may leave beside
+// the file (on a file system without unnamed files) go with the next save.
+void finish_broken_off_save(std::string_view dos_name);
 
 // ---- Directory search -----------------------------------------------------
 

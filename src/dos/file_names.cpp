@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,8 +62,14 @@ std::optional<std::string> entry_any_case(const std::string& directory, std::str
   return found;
 }
 
+// A name the directory has as spelt would win over other spellings
+// anyway: it is taken without reading the directory, which may hold
+// thousands of other files.
 std::string resolve_dos_name(std::string_view dos_name) {
   if (!is_plain_name(dos_name)) return std::string(dos_name);
+  std::string as_spelt(dos_name);
+  struct stat status {};
+  if (::lstat(as_spelt.c_str(), &status) == 0) return as_spelt;
   return entry_any_case(".", dos_name).value_or(lower_case(dos_name));
 }
 

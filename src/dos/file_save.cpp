@@ -170,8 +170,8 @@ void remove_if_abandoned(int directory, const char* name) {
 }
 
 // A save broken off (the program killed) can leave a named temporary file
-// behind; the next start and the next save take away those of this user
-// that no save holds any more.
+// behind; the next save takes away those of this user that no save holds
+// any more.
 void remove_stale_temporaries(const std::string& directory, const std::string& base) {
   int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
@@ -644,13 +644,10 @@ bool replace_file(std::string_view dos_name, std::string_view bytes) {
   return replaced == Replaced::yes;
 }
 
-void remove_abandoned_save_files(std::string_view dos_name) {
+void finish_broken_off_save(std::string_view dos_name) {
   if (!is_plain_name(dos_name)) return;
   std::string target = write_target(resolve_dos_name(dos_name));
-  std::string directory = directory_of(target);
-  if (directory_takes_new_file(directory)) remove_stale_temporaries(directory, base_of(target));
-  // Found by its name alone: no directory is read for it. Only once any
-  // save under way in another menu is done with the file.
+  // Only once any save under way in another menu is done with the file.
   if (::access(journal_path(target).c_str(), F_OK) != 0) return;
   SaveTurn turn;
   if (turn.take(target)) replay_journal(target);

@@ -79,4 +79,12 @@ std::variant<std::string, PlaceProblem> kept_drive(const std::string& game_direc
   return drive;
 }
 
+std::variant<std::string, PlaceProblem> kept_drive_d(const std::string& game_directory) {
+  std::optional<std::string> home = data_home();
+  if (!home) return PlaceProblem{"$HOME", ENOENT};
+  std::string drive = *home + "/zkmenu/drives-d/" + drive_name(game_directory);
+  if (std::optional<PlaceProblem> problem = make_private_directories(drive)) return *problem;
+  return drive;
+}
+
 }  // namespace zk::dosbox

@@ -26,4 +26,10 @@ std::string drive_name(std::string_view game_directory);
 // by the user) is left alone: then there is no drive.
 std::variant<std::string, PlaceProblem> kept_drive(const std::string& game_directory);
 
+// What programs of a game directory write on drive D:, kept from run to
+// run as C: is: <data home>/zkmenu/drives-d/<name>/ (made where it is
+// missing, 0700). Drive D: itself is the run's own (session.h); this is
+// put on it before the program starts and taken back when it has ended.
+std::variant<std::string, PlaceProblem> kept_drive_d(const std::string& game_directory);
+
 }  // namespace zk::dosbox

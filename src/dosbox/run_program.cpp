@@ -117,6 +117,11 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   if (const PlaceProblem* problem = std::get_if<PlaceProblem>(&drive_c)) {
     return {std::nullopt, cannot_run(program, problem->path, problem->error)};
   }
+  std::variant<std::string, PlaceProblem> drive_d = kept_drive_d(*game_directory);
+  if (const PlaceProblem* problem = std::get_if<PlaceProblem>(&drive_d)) {
+    return {std::nullopt, cannot_run(program, problem->path, problem->error)};
+  }
+  const std::string& kept_d = std::get<std::string>(drive_d);
   RunWay way;
   way.windowless = !dosbox_gets_window();
   std::unique_ptr<LinkListener> link = open_link();
@@ -132,6 +137,9 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
       open_session(temporary_bases(), std::get<std::string>(drive_c), dos_program_path(program), tail, problem,
                    request_link ? &*request_link : nullptr);
   if (!session) return {std::nullopt, cannot_run(program, problem.path, problem.error)};
+  if (std::optional<PlaceProblem> not_in = session->bring_in_drive_d(kept_d)) {
+    return {std::nullopt, cannot_run(program, not_in->path, not_in->error)};
+  }
   // The link's faster channel; without it the serial line carries it all.
   std::unique_ptr<LinkFile> link_file;
   if (link) link_file = LinkFile::create(session->root() + "/d/" + link_file_name, link->token());
@@ -149,6 +157,8 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
   if (!end) return {std::nullopt, cannot_run(program, dosbox, error)};
   std::optional<std::string> log = keep_log(session->log_path());
   DosRun run{session->report(0), std::nullopt};
+  // What the program wrote on D: stays, as on C:.
+  std::optional<PlaceProblem> not_kept = session->keep_drive_d(kept_d);
   switch (*end) {
     case LiveEnd::by_itself:
       // Ended for a signal meanwhile, it ends the menu too: nothing to say.
@@ -167,6 +177,10 @@ DosRun run_in_dosbox(const std::string& dosbox, std::string_view program, std::s
     case LiveEnd::by_signal:
       // It ends the menu too: nothing to say.
       break;
+  }
+  if (not_kept && !run.problem && ending_signal() == 0) {
+    run.problem = "What " + std::string(program) + " wrote on D: could not be kept: " + shown_path(not_kept->path) +
+                  ": " + std::strerror(not_kept->error);
   }
   return run;
 }

@@ -15,6 +15,7 @@
 
 #include "dos/dos_names.h"
 #include "io/descriptors.h"
+#include "dosbox/link_file.h"
 #include "dosbox/link_listener.h"
 #include "dosbox/zkstart_com.h"
 
@@ -68,7 +69,68 @@ bool is_plain_path(std::string_view path) {
          });
 }
 
+namespace fs = std::filesystem;
+
+// Every entry of `from` but the start program's files into `to`, links as
+// links: what a program wrote is copied as it stands.
+std::optional<PlaceProblem> copy_drive_files(const std::string& from, const std::string& to) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+    std::string name = entry.path().filename().string();
+    if (is_start_program_file(name)) continue;
+    fs::copy(entry.path(), fs::path(to) / name,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing,
+             error);
+    if (error) return PlaceProblem{entry.path().string(), error.value()};
+  }
+  if (error) return PlaceProblem{from, error.value()};
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool is_start_program_file(std::string_view name) {
+  if (same_name_any_case(name, start_program_name) || same_name_any_case(name, link_file_name)) return true;
+  if (name.size() != 11 || name.back() < '0' || name.back() > '9') return false;
+  std::string_view stem = name.substr(0, 10);
+  return same_name_any_case(stem, "ZKSTART.RQ") || same_name_any_case(stem, "ZKSTART.RP");
+}
+
+std::optional<PlaceProblem> DosboxSession::bring_in_drive_d(const std::string& kept) {
+  if (!ready()) return PlaceProblem{root_, error_};
+  return copy_drive_files(kept, root_ + "/d");
+}
+
+// The new contents are made beside the old ones and swapped in by two
+// renames; a menu killed between them leaves the old ones under a name of
+// their own, and the next keep goes on from the new ones.
+std::optional<PlaceProblem> DosboxSession::keep_drive_d(const std::string& kept) const {
+  if (!ready()) return PlaceProblem{root_, error_};
+  std::string suffix = "." + std::to_string(::getpid());
+  std::string fresh = kept + ".new" + suffix;
+  std::string old = kept + ".old" + suffix;
+  std::error_code ignored;
+  fs::remove_all(fresh, ignored);
+  fs::remove_all(old, ignored);
+  if (::mkdir(fresh.c_str(), 0700) != 0) return PlaceProblem{fresh, errno};
+  if (std::optional<PlaceProblem> problem = copy_drive_files(root_ + "/d", fresh)) {
+    fs::remove_all(fresh, ignored);
+    return problem;
+  }
+  if (std::rename(kept.c_str(), old.c_str()) != 0 && errno != ENOENT) {
+    int error = errno;
+    fs::remove_all(fresh, ignored);
+    return PlaceProblem{kept, error};
+  }
+  if (std::rename(fresh.c_str(), kept.c_str()) != 0) {
+    int error = errno;
+    std::rename(old.c_str(), kept.c_str());
+    fs::remove_all(fresh, ignored);
+    return PlaceProblem{kept, error};
+  }
+  fs::remove_all(old, ignored);
+  return std::nullopt;
+}
 
 std::string dos_program_path(std::string_view program) {
   std::string path = std::string(game_dos_directory) + "\\";

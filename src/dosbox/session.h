@@ -8,7 +8,9 @@
 //                       ("C:\ZANDORIK\ZANSTATS") land there whatever its
 //                       Linux name
 //   <root>/d/           drive D: the start program ZKSTART.COM, its requests
-//                       and its reports
+//                       and its reports, and what programs of the game
+//                       directory wrote on D: before (kept_drive_d), which
+//                       goes back there with what they write now
 //   <root>/zkmenu.conf  DOSBox settings of ours (none that override the
 //                       user's)
 //   <root>/link.conf    COM1 connected to the live link (link_listener.h),
@@ -93,6 +95,13 @@ class DosboxSession {
   // DOSBox's arguments after its own name.
   std::vector<std::string> dosbox_arguments(const DosboxSettings& settings) const;
 
+  // Drive D: gets what `kept` holds, before DOSBox starts; and after it has
+  // ended, `kept` gets what D: then holds but the start program's own
+  // files, in place of what it held (in one step: a failure halfway leaves
+  // it as it was). Nullopt, or where and why it could not be done.
+  std::optional<PlaceProblem> bring_in_drive_d(const std::string& kept);
+  std::optional<PlaceProblem> keep_drive_d(const std::string& kept) const;
+
  private:
   bool lay_out(const std::string& drive_c);
   bool lock();
@@ -104,6 +113,11 @@ class DosboxSession {
   bool link_settings_ = false;
   bool private_display_settings_ = false;
 };
+
+// ZKSTART.COM, its requests and its reports, and the live link's file
+// (link_file.h), in any case: the files on drive D: that are the run's
+// alone.
+bool is_start_program_file(std::string_view name);
 
 // Where a run's directory may be made, in the order to try: TMPDIR where
 // DOSBox can use it (an absolute path that DOSBox's shell reads as one

@@ -133,7 +133,7 @@ int endscreen() {
 
 int main() {
   textcolor(yellow);
-  remove_abandoned_save_files(config_file_name);
+  finish_broken_off_save(config_file_name);
   // Only whether the file opens matters here. The stream is closed at once:
   // nothing reads it, and it must not stay open in the programs the menu
   // starts.

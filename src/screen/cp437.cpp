@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 
 namespace zk {
 
@@ -146,7 +147,33 @@ bool codeset_is_utf8(std::string_view codeset) {
   return letters == "utf8";
 }
 
+bool locale_name_is_utf8(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  return codeset_is_utf8(codeset.substr(0, codeset.find('@')));
+}
+
+// LC_ALL, else LC_CTYPE, else LANG, as the C library takes them; an
+// empty one counts as unset.
+bool environment_locale_is_utf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return locale_name_is_utf8(value);
+  }
+  return false;
+}
+
+namespace {
+
+bool taken_as_utf8 = false;
+
+}  // namespace
+
+void take_locale_as_utf8() { taken_as_utf8 = true; }
+
 bool locale_is_utf8() {
+  if (taken_as_utf8) return true;
   const char* codeset = ::nl_langinfo(CODESET);
   return codeset != nullptr && codeset_is_utf8(codeset);
 }
@@ -254,6 +281,10 @@ char cp437_to_ascii(std::uint8_t byte) {
     case 0xCF: case 0xD0: case 0xD7: case 0xD8: return '+';
     case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD:
     case 0xDE: case 0xDF: case 0xFE: return '#';
+    case 0x10: case 0x1A: return '>';                        // arrows
+    case 0x11: case 0x1B: return '<';
+    case 0x18: case 0x1E: return '^';
+    case 0x19: case 0x1F: return 'v';
     case 0x00: case 0xFF: return ' ';
     default: return '?';
   }

@@ -34,6 +34,14 @@ std::string utf8_to_cp437(std::string_view text);
 // Whether the locale's character set (LC_CTYPE, as the program took it from
 // the environment) is UTF-8.
 bool locale_is_utf8();
+// Whether the environment names a UTF-8 locale (LC_ALL, LC_CTYPE or LANG,
+// the first that is set): "en_US.UTF-8", "C.utf8", "de_DE.UTF-8@euro".
+// Where it does, the program needs nothing of the C library's locale.
+bool environment_locale_is_utf8();
+// From now on the locale's character set is UTF-8, the C library's locale
+// not loaded (the terminal's start, where the environment names UTF-8).
+void take_locale_as_utf8();
+bool locale_name_is_utf8(std::string_view name);
 
 // Whether a character set's name (nl_langinfo(CODESET)) says UTF-8, however
 // it is spelt: "UTF-8", "utf8".

@@ -35,7 +35,8 @@ class TtyDisplay final : public TerminalDisplay {
         capabilities_(std::move(capabilities)),
         glyphs_(utf8, capabilities_.line_drawing_map,
                 !capabilities_.line_drawing_on.empty() && !capabilities_.line_drawing_off.empty(), fills_one_cell,
-                utf8 ? nullptr : locale_byte_charset()),
+                utf8 ? nullptr : locale_byte_charset(),
+                capabilities_.multiplexer ? LineDrawingUse::lines_only : LineDrawingUse::whole_set),
         painter_(capabilities_, glyphs_),
         utf8_(utf8) {
     read_window_size();
@@ -56,6 +57,7 @@ class TtyDisplay final : public TerminalDisplay {
   std::string reset_bytes() const override;
   bool utf8() const override { return utf8_; }
   void set_input(TerminalInput* input) override { input_ = input; }
+  void ask_for_sixteen_colours() override;
   GraphicsCaps graphics_caps() override;
   std::vector<std::string> picture_arguments() override;
   void show_picture(std::string_view bytes) override;
@@ -105,6 +107,18 @@ void TtyDisplay::put_back_moving_modes() {
   writer.append_raw(resets_moving_the_cursor(capabilities_, writer.window_rows()));
   writer.forget_state();
   moving_modes_pending_ = false;
+}
+
+// The last of the sixteen is asked for: a terminal that has it has them all.
+void TtyDisplay::ask_for_sixteen_colours() {
+  if (capabilities_.colours != 8 || !capabilities_.speaks_ansi() || input_ == nullptr ||
+      capabilities_.cursor_question.empty()) {
+    return;
+  }
+  send("\033]4;15;?\033\\" + capabilities_.cursor_question);
+  if (!input_->await_palette_answer()) return;
+  use_sixteen_colours(capabilities_);
+  painter_.colours_changed();
 }
 
 void TtyDisplay::present(const Screen& screen) {

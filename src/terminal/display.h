@@ -27,6 +27,12 @@ class TerminalInput {
   // answer that comes too late is dropped whenever it comes. nullopt when
   // no answer comes in time.
   virtual std::optional<CursorPosition> await_cursor_position() = 0;
+  // Waits for the answers to a question for a colour of the terminal's
+  // palette (OSC 4) and the cursor question after it, which the display
+  // has just sent: true when the colour's answer came before the cursor's,
+  // which every terminal gives. A terminal without such a colour, or that
+  // does not tell its palette, leaves the first unanswered.
+  virtual bool await_palette_answer() = 0;
   // Waits the same way for the answers to the graphics question
   // (graphics_question) the display has just sent; nullopt when the device
   // attributes, asked last, did not come in time.
@@ -57,6 +63,11 @@ class TerminalDisplay : public Display {
   // Whether the terminal sends and shows UTF-8 (the locale says so).
   virtual bool utf8() const = 0;
   virtual void set_input(TerminalInput* input) = 0;
+  // Where terminfo gives eight colours, asks the terminal (its answer read
+  // through the input set) whether it has sixteen, as most terminals that
+  // call themselves xterm do, and draws with them if so. Before the first
+  // frame.
+  virtual void ask_for_sixteen_colours() = 0;
   // What the terminal draws for a graphics program's picture, asked now
   // (at the start of a run: the user may have moved to another terminal
   // since the last one).

@@ -20,6 +20,11 @@ void FrameWriter::forget() {
   forget_state();
 }
 
+void FrameWriter::colours_changed() {
+  pen_.forget_colour_settings();
+  forget();
+}
+
 void FrameWriter::forget_state() {
   cursor_.forget();
   pen_.forget();
@@ -132,7 +137,7 @@ void FrameWriter::clear(const TerminalStyle& blank) {
     pen_.reset();
   }
   pen_.send(capabilities_.clear_screen);
-  shown_.fill(ShownCell{' ', in_background ? pen_.style() : TerminalStyle{}, true});
+  shown_.fill(ShownCell{' ', in_background ? pen_.style() : TerminalStyle{}, true, true});
   cursor_.stands_at(1, 1);
 }
 
@@ -143,7 +148,17 @@ void FrameWriter::erase_to_line_end(int column, int row, const TerminalStyle& bl
   plain.underline = false;
   pen_.use(plain, true);
   pen_.send(capabilities_.clear_to_line_end);
-  for (int erased = column; erased <= screen_columns; ++erased) shown_.set(erased, row, ShownCell{' ', pen_.style(), true});
+  for (int erased = column; erased <= screen_columns; ++erased) shown_.set(erased, row, ShownCell{' ', pen_.style(), true, true});
+}
+
+// The cursor takes the colours of the cell it stands on only where that
+// cell was written: a blank the terminal cleared shows the cursor in the
+// terminal's default colours (urxvt), black on black in the menu where
+// they are black on white.
+void FrameWriter::write_cell_under_cursor(int column, int row, const TerminalStyle& blank) {
+  const ShownCell& cell = shown_.at(column, row);
+  if (!cell.known || !cell.erased || !is_blank_glyph(cell.glyph)) return;
+  put(column, row, ' ', blank);
 }
 
 void FrameWriter::put_text(int column, int row, std::string_view text) {

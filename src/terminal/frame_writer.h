@@ -31,6 +31,8 @@ class FrameWriter {
   int window_rows() const { return window_.rows; }
   // Another program has had the terminal: nothing of it is known.
   void forget();
+  // The capabilities' colour settings have changed.
+  void colours_changed();
 
   // Whether (column, row) of the 80x25 screen shows `glyph` in `style`.
   // Inline: the painter asks for every cell of the screen.
@@ -51,6 +53,9 @@ class FrameWriter {
   // Blanks (column, row) to the end of the line in `blank`'s colours:
   // only where the terminal erases in the current ones.
   void erase_to_line_end(int column, int row, const TerminalStyle& blank);
+  // Writes the blank at (column, row) in `blank`'s colours where a clear
+  // or an erase left it: for the cell the cursor is to stand on.
+  void write_cell_under_cursor(int column, int row, const TerminalStyle& blank);
   // Plain text (ASCII) from (column, row) in the terminal's own colours.
   void put_text(int column, int row, std::string_view text);
   // Where the cursor is to stand when the frame has been drawn.

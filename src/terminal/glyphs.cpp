@@ -1,6 +1,5 @@
 #include "terminal/glyphs.h"
 
-#include <cwchar>
 #include <optional>
 
 #include "screen/cp437.h"
@@ -120,10 +119,26 @@ GlyphPlan plan_glyph(std::uint8_t byte, bool unicode_shown, const ByteCharset* c
   return plan;
 }
 
-bool fills_one_cell(char32_t character) { return ::wcwidth(static_cast<wchar_t>(character)) == 1; }
+// In a UTF-8 locale every character of code page 437 fills one cell, as
+// the C library's width table (wcwidth) says in each of them; the program
+// does not load that table (see start_terminal).
+bool fills_one_cell(char32_t) { return true; }
+
+bool is_line_or_corner(LineGlyph glyph) {
+  switch (glyph) {
+    case LineGlyph::horizontal: case LineGlyph::vertical:
+    case LineGlyph::top_left: case LineGlyph::top_right:
+    case LineGlyph::bottom_left: case LineGlyph::bottom_right:
+    case LineGlyph::left_tee: case LineGlyph::right_tee:
+    case LineGlyph::top_tee: case LineGlyph::bottom_tee: case LineGlyph::cross:
+      return true;
+    default:
+      return false;
+  }
+}
 
 GlyphTable::GlyphTable(bool utf8, std::string_view line_drawing_map, bool can_switch,
-                       bool (*single_width)(char32_t), const ByteCharset* charset) {
+                       bool (*single_width)(char32_t), const ByteCharset* charset, LineDrawingUse use) {
   std::array<char, 128> line_drawing = parse_line_drawing_map(can_switch ? line_drawing_map : "");
   for (int byte = 0; byte < 256; ++byte) {
     auto glyph = static_cast<std::uint8_t>(byte);
@@ -142,7 +157,8 @@ GlyphTable::GlyphTable(bool utf8, std::string_view line_drawing_map, bool can_sw
       out.bytes = std::string(1, static_cast<char>(plan.locale_byte));
       continue;
     }
-    char name = vt100_name(plan.line);
+    bool in_set = use == LineDrawingUse::whole_set || is_line_or_corner(plan.line);
+    char name = in_set ? vt100_name(plan.line) : '\0';
     if (name != '\0' && line_drawing[static_cast<unsigned char>(name)] != '\0') {
       out.bytes = std::string(1, line_drawing[static_cast<unsigned char>(name)]);
       out.line_drawing = true;

@@ -27,6 +27,8 @@ enum class LineGlyph {
   arrow_right, arrow_left, arrow_up, arrow_down,
 };
 LineGlyph line_glyph(std::uint8_t byte);
+// A line, a corner, a tee or a cross.
+bool is_line_or_corner(LineGlyph glyph);
 
 // How one glyph is drawn: as its Unicode character where the terminal
 // shows them, else as its character in the locale's 8-bit set (`charset`,
@@ -47,6 +49,13 @@ struct GlyphBytes {
   bool line_drawing = false;  // written with the line-drawing set switched on
 };
 
+// How much of the line-drawing set a terminal shows as its terminfo says.
+// screen and tmux list the whole VT100 set, but draw each character with
+// what the terminal outside them has: one without the full block or the
+// arrows gets "0" and "+,-." in their place. Lines, corners, tees and
+// crosses every terminal has.
+enum class LineDrawingUse { whole_set, lines_only };
+
 class GlyphTable {
  public:
   // `utf8`: the locale's character set is UTF-8; else `charset` is the
@@ -54,7 +63,8 @@ class GlyphTable {
   // `can_switch`: the terminal has smacs and rmacs. `single_width` tells
   // whether a character fills one cell (wcwidth).
   GlyphTable(bool utf8, std::string_view line_drawing_map, bool can_switch,
-             bool (*single_width)(char32_t), const ByteCharset* charset = nullptr);
+             bool (*single_width)(char32_t), const ByteCharset* charset = nullptr,
+             LineDrawingUse use = LineDrawingUse::whole_set);
   const GlyphBytes& of(std::uint8_t glyph) const { return glyphs_[glyph]; }
   // Whether any glyph is drawn with the line-drawing set.
   bool uses_line_drawing() const { return uses_line_drawing_; }
@@ -64,7 +74,7 @@ class GlyphTable {
   bool uses_line_drawing_ = false;
 };
 
-// wcwidth's answer in the current locale: one cell.
+// Whether a character of code page 437 fills one cell in a UTF-8 terminal.
 bool fills_one_cell(char32_t character);
 
 }  // namespace zk::terminal

@@ -7,6 +7,7 @@ namespace {
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t delete_byte = 127;
 constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t bell = 7;
 
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == delete_byte; }
 
@@ -50,6 +51,7 @@ void KeyDecoder::settle() {
   } else if (state_ == State::character) {
     emit_invalid(character_.length());
   }
+  // An answer cut short is dropped: it is no key.
   back_to_ground();
 }
 
@@ -66,6 +68,8 @@ void KeyDecoder::feed(std::uint8_t byte, std::int64_t now_ms) {
     case State::escape: escape_byte(byte, now_ms); break;
     case State::sequence: sequence_byte(byte, now_ms); break;
     case State::character: character_byte(byte, now_ms); break;
+    case State::palette_answer:
+    case State::palette_answer_end: palette_answer_byte(byte, now_ms); break;
   }
 }
 
@@ -100,7 +104,9 @@ void KeyDecoder::start_byte(std::uint8_t byte, std::int64_t now_ms) {
 }
 
 void KeyDecoder::escape_byte(std::uint8_t byte, std::int64_t now_ms) {
-  if (byte == '[') {
+  if (byte == ']' && expected_palette_answers_ > 0) {
+    begin_waiting(State::palette_answer, now_ms);
+  } else if (byte == '[') {
     sequence_.begin_csi();
     begin_waiting(State::sequence, now_ms);
   } else if (byte == 'O') {
@@ -149,6 +155,31 @@ void KeyDecoder::sequence_byte(std::uint8_t byte, std::int64_t now_ms) {
       start_byte(byte, now_ms);
       break;
   }
+}
+
+// The answer's text ends with BEL or with ESC \ (ST).
+void KeyDecoder::palette_answer_byte(std::uint8_t byte, std::int64_t now_ms) {
+  bool ends = byte == bell || (state_ == State::palette_answer_end && byte == '\\');
+  if (ends) {
+    --expected_palette_answers_;
+    ++palette_answers_;
+    back_to_ground();
+    return;
+  }
+  if (state_ == State::palette_answer_end) {
+    // ESC and something else: the answer was broken off; the rest begins afresh.
+    back_to_ground();
+    begin_waiting(State::escape, now_ms);
+    escape_byte(byte, now_ms);
+    return;
+  }
+  if (byte == escape) {
+    begin_waiting(State::palette_answer_end, now_ms);
+    return;
+  }
+  // The text itself ("4;15;rgb:ffff/ffff/ffff") is not looked at: that an
+  // answer came is all that counts.
+  delay_.restart(now_ms);
 }
 
 void KeyDecoder::character_byte(std::uint8_t byte, std::int64_t now_ms) {

@@ -55,6 +55,12 @@ class KeyDecoder {
   // The oldest answer that came and was not taken yet.
   std::optional<CursorReport> take_cursor_report() { return cursor_reports_.next(); }
 
+  // The terminal was asked for a colour of its palette (OSC 4 ; n ; ?).
+  // While answers are expected, ESC ] ... BEL or ESC ] ... ESC \ is taken
+  // as the next one and not as keys (ESC ] alone is Alt+]).
+  void expect_palette_answer() { ++expected_palette_answers_; }
+  // How many answers came so far.
+  int palette_answers() const { return palette_answers_; }
   // The terminal was asked what it draws (graphics_question.h), device
   // attributes last. While such answers are expected, ESC [ ? ... c and
   // ESC [ 6 ; h ; w t are taken as theirs, and so is kitty's ESC _ G ...
@@ -65,12 +71,13 @@ class KeyDecoder {
   std::optional<GraphicsReplies> take_graphics_replies() { return graphics_replies_.next(); }
 
  private:
-  enum class State { ground, escape, sequence, character };
+  enum class State { ground, escape, sequence, character, palette_answer, palette_answer_end };
 
   void start_byte(std::uint8_t byte, std::int64_t now_ms);
   void escape_byte(std::uint8_t byte, std::int64_t now_ms);
   void sequence_byte(std::uint8_t byte, std::int64_t now_ms);
   void character_byte(std::uint8_t byte, std::int64_t now_ms);
+  void palette_answer_byte(std::uint8_t byte, std::int64_t now_ms);
 
   bool waiting_for_more() const;
   void settle();
@@ -89,6 +96,8 @@ class KeyDecoder {
   EscapeSequence sequence_{cursor_reports_, graphics_replies_};
   Utf8Character character_;
   bool alt_character_ = false;  // the character came after Esc: Alt with it
+  int expected_palette_answers_ = 0;
+  int palette_answers_ = 0;
   std::deque<int> codes_;
 };
 

@@ -107,6 +107,20 @@ class TtyReader {
   TtyReader(const TtyReader&) = delete;
   TtyReader& operator=(const TtyReader&) = delete;
 
+  // The answers to the palette question and the cursor question after it
+  // that the display has just sent: whether the palette's came first.
+  bool await_palette_answer() {
+    if (hung_up_) return false;
+    decoder_.expect_palette_answer();
+    decoder_.expect_cursor_report();
+    int answered_before = decoder_.palette_answers();
+    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
+    for (;;) {
+      if (decoder_.take_cursor_report()) return decoder_.palette_answers() > answered_before;
+      if (hung_up_ || !wait_and_read(deadline)) return false;
+    }
+  }
+
   // The answer to the cursor question the display has just sent.
   std::optional<CursorPosition> await_cursor_position() {
     std::optional<CursorReport> report = await(
@@ -234,6 +248,7 @@ class TerminalKeys final : public TerminalKeySource {
   void drop_typed() override { reader_.drop_typed(); }
 
   std::optional<CursorPosition> await_cursor_position() override { return reader_.await_cursor_position(); }
+  bool await_palette_answer() override { return reader_.await_palette_answer(); }
 
   std::optional<GraphicsReplies> await_graphics_replies() override {
     return reader_.await_graphics_replies();
@@ -254,6 +269,13 @@ class TerminalAnswers final : public TerminalInput {
     while (reader_.decoder().next_code()) {
     }
     return answer;
+  }
+
+  bool await_palette_answer() override {
+    bool answered = reader_.await_palette_answer();
+    while (reader_.decoder().next_code()) {
+    }
+    return answered;
   }
 
   std::optional<GraphicsReplies> await_graphics_replies() override {

@@ -68,7 +68,7 @@ void Pen::reset() {
 
 namespace {
 
-// Bold shows on a blank only in reverse video; blinking never does.
+// Bold shows on a blank only in reverse video.
 bool any_weight(const TerminalStyle& style, bool blank) { return blank && !style.reverse; }
 
 // Whether going from `from` to `want` takes normal attributes first: SGR
@@ -78,13 +78,14 @@ bool any_weight(const TerminalStyle& style, bool blank) { return blank && !style
 bool must_reset(const TerminalStyle& from, const TerminalStyle& want, bool blank, bool underline_ends) {
   return (from.reverse && !want.reverse) || (want.background < 0 && from.background >= 0) ||
          (!any_weight(want, blank) && from.bold && !want.bold) || (want.foreground < 0 && from.foreground >= 0) ||
-         (from.underline && !want.underline && !underline_ends) || (!blank && from.blink && !want.blink);
+         (from.underline && !want.underline && !underline_ends) || (from.blink && !want.blink);
 }
 
-// What a blank does not show it takes from the attributes in force.
+// What a blank does not show it takes from the attributes in force:
+// boldness. Never blinking, though: terminals that show blinking as a
+// bright background (urxvt) show it on blanks too.
 void keep_what_a_blank_hides(TerminalStyle& want, const TerminalStyle& from, bool blank) {
   if (any_weight(want, blank)) want.bold = from.bold;
-  if (blank) want.blink = from.blink;
 }
 
 }  // namespace
@@ -98,9 +99,8 @@ TerminalStyle Pen::style_for(const TerminalStyle& style, bool blank) const {
   return want;
 }
 
-// A blank takes whatever boldness and blinking are in force, which it does
-// not show, so that a row goes out without switching back and forth for
-// every space.
+// A blank takes whatever boldness is in force, which it does not show, so
+// that a row goes out without switching back and forth for every space.
 void Pen::use(const TerminalStyle& style, bool blank) {
   // Most glyphs of a row go out in the style of the one before.
   if (known_ && style == style_) return;

@@ -19,8 +19,8 @@ class Pen {
   // Appends to `out`, the frame being put together.
   Pen(const Capabilities& capabilities, std::string& out) : capabilities_(capabilities), out_(out) {}
 
-  // The attributes for a glyph in `style`; for a blank, its boldness (it
-  // shows only in reverse video) and its blinking do not count.
+  // The attributes for a glyph in `style`; for a blank, its boldness does
+  // not count (it shows only in reverse video). A blank never blinks.
   void use(const TerminalStyle& style, bool blank);
   // The attributes in force once use(style, blank) has been sent.
   TerminalStyle style_for(const TerminalStyle& style, bool blank) const;
@@ -29,6 +29,12 @@ class Pen {
   void reset();
   // Someone else has written to the terminal: nothing is known.
   void forget() { known_ = charset_known_ = false; }
+  // The capabilities' colour settings have changed: those kept go.
+  void forget_colour_settings() {
+    foregrounds_.fill({});
+    backgrounds_.fill({});
+    forget();
+  }
   // The frame was taken: the next one starts with no setting to join.
   void start_frame() { setting_end_ = std::string::npos; }
 

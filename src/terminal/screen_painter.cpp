@@ -26,6 +26,12 @@ void ScreenPainter::set_window(int columns, int rows) {
   repaint_ = true;
 }
 
+void ScreenPainter::colours_changed() {
+  styles_ = StyleTable(capabilities_.colours, styles_.marks());
+  writer_.colours_changed();
+  repaint_ = true;
+}
+
 bool ScreenPainter::window_too_small() const {
   return writer_.window_columns() < screen_columns || writer_.window_rows() < screen_rows;
 }
@@ -182,7 +188,12 @@ void ScreenPainter::paint_row(const Screen& screen, int row, int last_column) {
 
 void ScreenPainter::follow_cursor(const Screen& screen) {
   if (!screen.cursor_visible()) return;
-  writer_.place_cursor(screen.cursor_column(), screen.cursor_row());
+  int column = screen.cursor_column(), row = screen.cursor_row();
+  if (column >= 1 && column <= screen_columns && row >= 1 && row <= screen_rows) {
+    const Cell& under = screen.cell(column, row);
+    if (is_blank_glyph(under.glyph)) writer_.write_cell_under_cursor(column, row, cell_style(under, styles_));
+  }
+  writer_.place_cursor(column, row);
   writer_.set_cursor_block(screen.cursor_shape() == CursorShape::block);
   writer_.set_cursor_visible(true);
 }

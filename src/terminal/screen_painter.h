@@ -20,6 +20,8 @@ class ScreenPainter {
   ScreenPainter(const Capabilities& capabilities, const GlyphTable& glyphs);
 
   void set_window(int columns, int rows);
+  // The capabilities' colours have changed: every cell is drawn anew in them.
+  void colours_changed();
   bool window_too_small() const;
   // Another program has written over the screen: what it left stays until
   // the model is next cleared (`clears_so_far` clears seen until now),

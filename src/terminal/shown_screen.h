@@ -16,11 +16,17 @@ struct ShownCell {
   std::uint8_t glyph = ' ';
   TerminalStyle style{};
   bool known = false;
+  // Blanked by a clear or an erase, not written: some terminals (urxvt)
+  // keep only the background of such a cell, and draw the cursor on it in
+  // their default colours.
+  bool erased = false;
 };
 
-// Whether a cell shown in `shown` looks as one wanted in `wanted`.
+// Whether a cell shown in `shown` looks as one wanted in `wanted`. A
+// blinking blank does not: some terminals show blinking as a bright
+// background.
 inline bool looks_same(const TerminalStyle& shown, const TerminalStyle& wanted, bool blank) {
-  return blank ? same_colours(shown, wanted) : shown == wanted;
+  return blank ? same_colours(shown, wanted) && shown.blink == wanted.blink : shown == wanted;
 }
 
 class ShownScreen {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "process/signals.h"
+#include "screen/cp437.h"
 #include "terminal/crash_restore.h"
 #include "terminal/display.h"
 #include "terminal/keys.h"
@@ -64,7 +65,15 @@ void connect_keys(Session& s, int tty) {
 bool start_terminal(std::string& error) {
   Session& s = session();
   if (s.running) return true;
-  std::setlocale(LC_CTYPE, "");  // the user's character set: UTF-8 or not
+  // The user's character set. A UTF-8 one the program reads and writes
+  // itself, and every glyph of code page 437 fills one cell there, so the C
+  // library's locale is loaded only for 8-bit sets: loading it reads the
+  // locale's files and the character-set converters' list at every start.
+  if (environment_locale_is_utf8()) {
+    take_locale_as_utf8();
+  } else {
+    std::setlocale(LC_CTYPE, "");
+  }
   // The terminal itself, not standard input or output: those may be
   // redirected, and the screen is still drawn.
   int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -95,6 +104,7 @@ bool start_terminal(std::string& error) {
   s.modes = std::move(modes);
   s.display = std::move(display);
   connect_keys(s, tty);
+  s.display->ask_for_sixteen_colours();
   s.clock = terminal::terminal_clock(*s.display);
   s.running = true;
 

@@ -3,6 +3,8 @@
 
 #include "terminal/terminfo.h"
 
+#include <string_view>
+
 #include "terminal/capability_text.h"
 
 // Last: its macros would rename words of every header after it. They
@@ -88,6 +90,17 @@ Capabilities read_entry() {
   return c;
 }
 
+// screen's and tmux's own types, and their variants: "screen.xterm-256color",
+// "tmux-256color".
+bool is_multiplexer(std::string_view term) {
+  for (std::string_view name : {"screen", "tmux"}) {
+    if (term == name || (term.starts_with(name) && (term[name.size()] == '-' || term[name.size()] == '.'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Capabilities> load_capabilities(const char* term, int fd, std::string& error) {
@@ -101,6 +114,7 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
     return std::nullopt;
   }
   Capabilities capabilities = read_entry();
+  capabilities.multiplexer = is_multiplexer(term);
   capabilities.four_character_sets = capabilities.speaks_ansi() && std::string_view(term).rfind("linux", 0) != 0;
   // Everything needed is copied out; filling in parameters needs no entry.
   del_curterm(cur_term);
@@ -115,6 +129,13 @@ std::optional<Capabilities> load_capabilities(const char* term, int fd, std::str
     return std::nullopt;
   }
   return capabilities;
+}
+
+// As xterm-16color's own entry sets them.
+void use_sixteen_colours(Capabilities& capabilities) {
+  capabilities.colours = 16;
+  capabilities.foreground = "\033[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm";
+  capabilities.background = "\033[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm";
 }
 
 std::string with_parameters(const std::string& capability, int first, int second) {

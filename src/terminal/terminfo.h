@@ -44,6 +44,9 @@ struct Capabilities {
   bool wraps_at_margin = false;       // am
   bool defers_wrap = false;           // xenl: the wrap waits for the next glyph
   int colours = 0;                    // 0 without colours
+  // A terminal multiplexer (screen, tmux): what its line-drawing set shows
+  // beyond lines and corners depends on the terminal outside it.
+  bool multiplexer = false;
   bool direct_colour = false;         // RGB or Tc: 24-bit colours (for a program's picture)
   // Whether the terminal keeps four character sets, G0 to G3, as ISO 2022
   // has them: every terminal that speaks ECMA-48 but the Linux console,
@@ -59,6 +62,11 @@ struct Capabilities {
 // the terminal on `fd`. nullopt, with a line for the user in `error`, when
 // there is no entry or the terminal cannot place its cursor.
 std::optional<Capabilities> load_capabilities(const char* term, int fd, std::string& error);
+
+// The terminal answered that it has sixteen colours though its entry
+// gives eight: colours 8-15 are set as aixterm's bright ones (SGR 90-97
+// and 100-107), which such terminals take.
+void use_sixteen_colours(Capabilities& capabilities);
 
 // A parameterised capability filled in; empty when `capability` is.
 std::string with_parameters(const std::string& capability, int first, int second = 0);

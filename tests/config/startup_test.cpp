@@ -83,14 +83,15 @@ TEST_F(StartupTest, ChoiceFiveRunsTheQuestionsAndTheMenuIsDrawnAfresh) {
 }
 
 // A save killed halfway, on a file system without unnamed files, leaves a
-// hidden file beside the configuration: the next start takes it away,
-// also when no save follows.
-TEST_F(StartupTest, TheStartTakesAwayWhatASaveBrokenOffLeft) {
+// hidden file beside the configuration. The start looks at the
+// configuration alone and never reads the whole directory (which may hold
+// thousands of files): the hidden file goes with the next save.
+TEST_F(StartupTest, TheStartLooksAtTheConfigurationAloneAndLeavesTheDirectoryToTheNextSave) {
   directory.write(config_name, "-e -f ");
   directory.write(".zkmenu.cfg.AbC123", "-h -f ");
   keys.type("x");
   EXPECT_EQ(main(), 0);
-  EXPECT_EQ(directory.names(), std::vector<std::string>{config_name});
+  EXPECT_EQ(directory.names(), (std::vector<std::string>{".zkmenu.cfg.AbC123", config_name}));
   EXPECT_EQ(directory.read(config_name), "-e -f ");
 }
 

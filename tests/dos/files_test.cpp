@@ -713,7 +713,7 @@ TEST_P(RewriteInPlaceTest, AKillAtAnyWriteLeavesTheOldTextOrTheNew) {
     if (!killed) {
       EXPECT_EQ(left, GetParam().new_text) << "a save that ended wrote it all";
     }
-    remove_abandoned_save_files("zkmenu.cfg");  // as the menu's start does
+    finish_broken_off_save("zkmenu.cfg");  // as the menu's start does
     expect_still_linked();
   }
 }
@@ -769,7 +769,7 @@ TEST_P(RewriteInPlaceTest, AKillAtAnySystemCallLeavesTheOldTextOrTheNewByteForBy
     SCOPED_TRACE("killed at system call " + std::to_string(call));
     directory.write("zkmenu.cfg", GetParam().old_text);
     ended = !save_killed_at_call(GetParam().new_text, call);
-    remove_abandoned_save_files("zkmenu.cfg");  // as the menu's start does
+    finish_broken_off_save("zkmenu.cfg");  // as the menu's start does
     std::string left = directory.read("zkmenu.cfg").value_or("(no file)");
     EXPECT_TRUE(left == GetParam().old_text || left == GetParam().new_text)
         << "the file read \"" << left.substr(0, 80) << "\" (" << left.size() << " bytes)";
@@ -893,51 +893,35 @@ class HeldFile {
   bool held_ = false;
 };
 
-// Without unnamed files a killed save leaves its hidden file; the menu's
-// next start takes it away, before any save.
-TEST_F(FilesTest, WithoutUnnamedFilesTheNextStartRemovesWhatAKilledSaveLeft) {
-  UnnamedTemporaryFiles named_only(false);
-  directory.write("ZKMENU.CFG", "-h -y -fold ");
-  ASSERT_TRUE(save_killed_halfway("-e -f "));
-  ASSERT_EQ(directory.names().size(), 2u);
-  remove_abandoned_save_files("zkmenu.cfg");
-  EXPECT_EQ(directory.names(), std::vector<std::string>{"ZKMENU.CFG"});
-  EXPECT_EQ(directory.read("ZKMENU.CFG"), "-h -y -fold ");
-}
-
-// Another menu saving at this moment holds its hidden file: neither this
-// menu's start nor its save takes it away.
+// Another menu saving at this moment holds its hidden file: this menu's
+// save does not take it away, and a save after that one's end does.
 TEST_F(FilesTest, TheHiddenFileOfASaveUnderWayIsLeftAlone) {
   directory.write(".zkmenu.cfg.Live00", "-e -f ");
   directory.write(".zkmenu.cfg.Dead00", "-e -f ");
   HeldFile under_way(".zkmenu.cfg.Live00");
   ASSERT_TRUE(under_way.held());
-  remove_abandoned_save_files("zkmenu.cfg");
-  EXPECT_EQ(directory.names(), std::vector<std::string>{".zkmenu.cfg.Live00"});
-
-  directory.write(".zkmenu.cfg.Dead01", "-e -f ");
   EXPECT_TRUE(replace_file("zkmenu.cfg", "-h -f "));
   EXPECT_EQ(directory.names(), (std::vector<std::string>{".zkmenu.cfg.Live00", "zkmenu.cfg"}));
 
   under_way.release();
-  remove_abandoned_save_files("zkmenu.cfg");
+  EXPECT_TRUE(replace_file("zkmenu.cfg", "-e -f "));
   EXPECT_EQ(directory.names(), std::vector<std::string>{"zkmenu.cfg"});
 }
 
-TEST_F(FilesTest, TheStartRemovesOnlyThisFilesAndThisUsersHiddenFiles) {
+TEST_F(FilesTest, ASaveRemovesOnlyThisFilesAndThisUsersHiddenFiles) {
   for (const char* name : {".zkmenu.cfg.A1b2C3", ".zkmenu.cfg.notes", ".other.cfg.A1b2C3"}) {
     directory.write(name, "x");
   }
   ::symlink("zkmenu.cfg", ".zkmenu.cfg.Link00");
   make_fifo(".zkmenu.cfg.Pipe00");
   std::vector<std::string> expected{".other.cfg.A1b2C3", ".zkmenu.cfg.Link00",
-                                    ".zkmenu.cfg.Pipe00", ".zkmenu.cfg.notes"};
+                                    ".zkmenu.cfg.Pipe00", ".zkmenu.cfg.notes", "zkmenu.cfg"};
   if (running_as_root()) {
     directory.write(".zkmenu.cfg.nobody", "x");
     ::chown(".zkmenu.cfg.nobody", 65534, 65534);
     expected.push_back(".zkmenu.cfg.nobody");
   }
-  remove_abandoned_save_files("ZKMENU.CFG");
+  EXPECT_TRUE(replace_file("ZKMENU.CFG", "-e -f "));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(directory.names(), expected);
 }

@@ -210,6 +210,34 @@ TEST_F(DosboxE2E, ChoiceFourShowsTheGeneratorsScreen) {
   expect_nothing_left();
 }
 
+// The generator's blinking "TOTAL" blinks, and the blanks after it and the
+// menu's cells do not: urxvt shows blinking as a bright background. Under
+// screen, which clears in its own colours, every blank is written.
+TEST_F(DosboxE2E, TheMenuAfterABlinkingScreenHasNoBlinkingCell) {
+  install("PAINT.EXE", "kalvimo.exe");
+  Options options = headless();
+  options.env["TERM"] = "screen";
+  Terminal term = start(options);
+
+  start_generator(term, "C:\\ZANDORIK\\ZANSTATS");
+  ASSERT_TRUE(term.wait_for_text(41, 13, "Press any key to continue...", dosbox_timeout));
+  auto blinking_cells = [&term] {
+    std::string blinking;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        if (term.cell(column, row).blink) blinking += " (" + std::to_string(column) + ", " + std::to_string(row) + ")";
+      }
+    }
+    return blinking;
+  };
+  EXPECT_EQ(blinking_cells(), " (1, 25) (2, 25) (3, 25) (4, 25) (5, 25)") << "only PAINT.EXE's TOTAL blinks";
+  term.send(" ");
+  ASSERT_TRUE(wait_for_menu(term));
+  EXPECT_EQ(blinking_cells(), "") << term.dump();
+  leave(term);
+  expect_nothing_left();
+}
+
 // Without DOSBox along the PATH the user is told what to install; without
 // a display for DOSBox's window, that. Then the menu goes on as for a
 // program that could not be started.

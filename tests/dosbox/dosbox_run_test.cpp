@@ -271,5 +271,31 @@ TEST_F(DosboxRun, WhatAProgramWritesOnDriveCIsThereAtItsNextRun) {
   EXPECT_TRUE(dosbox.leftover_directories().empty());
 }
 
+// Drive D: is the run's own, yet what a program writes there is kept as on
+// C: (DOSBox alone has no D: at all): at its next run it is there again,
+// and none of the run's own files are kept with it.
+TEST_F(DosboxRun, WhatAProgramWritesOnDriveDIsThereAtItsNextRun) {
+  testing::FakePlatform fake;
+  install("KEEPD.EXE", "zandorik.exe");
+  int first = 0;
+  int second = 0;
+  {
+    DosboxTimeLimit limit(dosbox, run_limit);
+    first = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    second = spawnl(P_WAIT, "zandorik.exe", {"zandorik.exe"});
+    EXPECT_FALSE(limit.expired());
+  }
+  EXPECT_EQ(first, 1) << "D:\\KEPT.DAT was there before it was written";
+  EXPECT_EQ(second, 2) << "D:\\KEPT.DAT is gone";
+  fs::path kept = dosbox.drives().parent_path() / "drives-d" / drive_name(game.path().string());
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kept)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"KEPT.DAT"});
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(game.path() / "KEPT.DAT"));
+  EXPECT_FALSE(fs::exists(dosbox.drives() / drive_name(game.path().string()) / "KEPT.DAT"));
+  EXPECT_TRUE(dosbox.leftover_directories().empty());
+}
+
 }  // namespace
 }  // namespace zk::dosbox

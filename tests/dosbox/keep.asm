@@ -1,6 +1,7 @@
 ; A DOS test program for the kept drive C:: when C:\KEPT.DAT is there it
 ; ends with exit code 2 (found again); otherwise it writes it and ends with
-; exit code 1.
+; exit code 1. Assembled with -DDRIVE_D (KEEPD.EXE) it does the same with
+; D:\KEPT.DAT.
 
 %include "mz_exe.inc"
         MZ_EXE_HEADER start, stack_top
@@ -36,7 +37,11 @@ start:
         mov ax, 4C00h
         int 21h
 
+%ifdef DRIVE_D
+kept_name       db 'D:\KEPT.DAT', 0
+%else
 kept_name       db 'C:\KEPT.DAT', 0
+%endif
 kept_text       db 'kept'
 kept_text_length equ $ - kept_text
 

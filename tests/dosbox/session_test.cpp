@@ -227,5 +227,16 @@ TEST_F(Session, ADeadMenusRunIsRemovedALivingOnesStays) {
   EXPECT_TRUE(fs::exists(drive.path())) << "drive C: is only linked";
 }
 
+// On drive D: the start program's files are the run's; everything else
+// there is what programs wrote, which is kept.
+TEST(StartProgramFiles, AreZkstartItsRequestsItsReportsAndTheLinksFileInAnyCase) {
+  for (const char* name : {"ZKSTART.COM", "zkstart.com", "ZKSTART.RQ0", "ZKSTART.RP9", "zkstart.rp3", "ZKLINK.DAT"}) {
+    EXPECT_TRUE(is_start_program_file(name)) << name;
+  }
+  for (const char* name : {"ZANSTATS.DAT", "ZKSTART.EXE", "ZKSTART.RQ", "ZKSTART.RQ10", "ZKSTART.RPX", "KEPT.DAT"}) {
+    EXPECT_FALSE(is_start_program_file(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace zk::dosbox

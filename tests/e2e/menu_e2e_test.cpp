@@ -339,6 +339,46 @@ TEST_F(MenuEndToEnd, InALargerWindowTheScreenStandsAtTheTopLeft) {
 }
 
 // ---------------------------------------------------------------------------
+// The command line: --help and --version answer and end, in a directory
+// without zkmenu.cfg too, where the questionnaire would come first
+// ---------------------------------------------------------------------------
+
+struct Answered {
+  const char* argument;
+  std::string first_line;
+};
+
+void PrintTo(const Answered& answered, std::ostream* out) { *out << answered.argument; }
+
+class AnsweredOnTheCommandLine : public ::testing::TestWithParam<Answered> {};
+
+TEST_P(AnsweredOnTheCommandLine, PrintsItsAnswerAndEndsWithoutTheQuestionnaire) {
+  GameDirectory empty;
+  Terminal t = start_zkmenu(empty, Options{.args = {GetParam().argument}});
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.row_text(1).substr(0, GetParam().first_line.size()), GetParam().first_line) << t.dump();
+  EXPECT_FALSE(t.find_text("CONFIGURATION MENU")) << t.dump();
+  EXPECT_EQ(empty.names(), std::vector<std::string>{}) << "the answer made a file";
+  EXPECT_TRUE(t.modes_restored());
+  EXPECT_FALSE(t.alternate_screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, AnsweredOnTheCommandLine,
+    ::testing::Values(Answered{"--version", "zkmenu " ZK_E2E_VERSION},
+                      Answered{"--help", "Usage: zkmenu [--help | --version]"}),
+    [](const ::testing::TestParamInfo<Answered>& each) {
+      return std::string(each.param.argument) == "--help" ? "Help" : "Version";
+    });
+
+TEST_F(MenuEndToEnd, OtherArgumentsAreIgnored) {
+  Terminal& t = start_at_menu(Options{.args = {"-h", "-v", "CASTLE.TIL", "--", "--help"}});
+  EXPECT_TRUE(shows_the_menu(t));
+  t.send("x");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------------------
 // Leaving
 // ---------------------------------------------------------------------------
 

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -228,6 +230,46 @@ TEST_P(FirstFrame, ShowsTheMenuAndLeavesTheTerminalSane) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(terminal_types), zk::testing::by_name<TerminalType>);
 
+// TERM=xterm gives eight colours, yet xterm, mlterm and most terminals that
+// call themselves xterm have sixteen: asked, a terminal that tells its
+// sixteenth colour gets the bright ones as colours of their own (its bright
+// backgrounds are then bright too), and one that does not, bold.
+struct SixteenColours {
+  const char* name;
+  const char* term;
+  bool tells_palette;
+  int questions;      // for a colour of the palette
+  bool bright_as_colours;
+};
+
+void PrintTo(const SixteenColours& c, std::ostream* out) { *out << c.name; }
+
+class AskedForSixteenColours : public TerminalE2E, public ::testing::WithParamInterface<SixteenColours> {};
+
+TEST_P(AskedForSixteenColours, TheBrightColoursAreColoursWhereTheTerminalSaysItHasThem) {
+  const SixteenColours& c = GetParam();
+  Terminal term = start(Options{.env = {{"TERM", c.term}}, .tells_palette = c.tells_palette});
+  ASSERT_TRUE(term.wait_for_quiet());
+  EXPECT_EQ(term.palette_questions(), c.questions);
+  for (auto [column, row, colour] : {std::tuple{8, 3, dos::yellow}, std::tuple{18, 5, dos::light_magenta}}) {
+    Cell cell = term.cell(column, row);
+    EXPECT_EQ(cell.bright_fg(), colour) << term.colour_dump();
+    EXPECT_EQ(cell.fg, c.bright_as_colours ? colour : colour - 8) << term.colour_dump();
+    EXPECT_EQ(cell.bold, !c.bright_as_colours) << "(" << column << ", " << row << ")";
+  }
+  EXPECT_TRUE(black_behind_everything(term, terminal_types[2]));
+  term.send("x");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(term.modes_restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, AskedForSixteenColours,
+    ::testing::Values(SixteenColours{"XtermThatTellsItsPalette", "xterm", true, 1, true},
+                      SixteenColours{"XtermThatDoesNot", "xterm", false, 1, false},
+                      SixteenColours{"Xterm256colorIsNotAsked", "xterm-256color", true, 0, true}),
+    zk::testing::by_name<SixteenColours>);
+
 // ---------------------------------------------------------------------------
 // What the first frame costs, in one write
 // ---------------------------------------------------------------------------
@@ -278,7 +320,10 @@ TEST_F(TerminalE2E, AnEightBitLocaleShowsTypedCharactersAndPassesThemOn) {
   term.send("J\xFCrgen\r");
   ASSERT_TRUE(program_ran(term));
   std::string echoed = term.output_since(before);
-  EXPECT_NE(echoed.find("J\xFCrgen"), std::string::npos) << ::testing::PrintToString(echoed);
+  // Each character is followed by the blank the cursor then stands on,
+  // written so that the cursor shows in its colours, and a step back.
+  std::string characters = std::regex_replace(echoed, std::regex(" \b"), "");
+  EXPECT_NE(characters.find("J\xFCrgen"), std::string::npos) << ::testing::PrintToString(echoed);
   EXPECT_EQ(game.read("ran"), "J\xFCrgen");
   ASSERT_TRUE(term.wait_for([&] { return term.find_text("Press any key to continue...").has_value(); },
                             "the prompt after the generator"));

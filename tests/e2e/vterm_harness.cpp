@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -312,6 +313,8 @@ struct Terminal::Impl {
   std::string held_answers;
   std::string* captured = nullptr;  // where the emulator's bytes go instead of the program
   int bells = 0;
+  bool tells_palette = false;
+  int palette_questions = 0;
   int columns = 80;
   int rows = 25;
 
@@ -331,11 +334,12 @@ struct Terminal::Impl {
 
   static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
   static int on_bell(void* user);
+  static int on_osc(const char* command, std::size_t length, void* user);
   static void on_output(const char* bytes, std::size_t length, void* user);
 };
 
 Terminal::Impl::Impl(const fs::path& program, const Options& options)
-    : columns(options.columns), rows(options.rows) {
+    : tells_palette(options.tells_palette), columns(options.columns), rows(options.rows) {
   // Feeding a pipe whose program has ended must fail the write, not kill
   // the test.
   ::signal(SIGPIPE, SIG_IGN);
@@ -381,6 +385,12 @@ void Terminal::Impl::start_emulator() {
     return c;
   }();
   vterm_screen_set_callbacks(screen, &callbacks, this);
+  static VTermParserCallbacks fallbacks = [] {
+    VTermParserCallbacks c{};
+    c.osc = &Impl::on_osc;
+    return c;
+  }();
+  vterm_screen_set_unrecognised_fallbacks(screen, &fallbacks, this);
   vterm_screen_reset(screen, 1);
 }
 
@@ -547,6 +557,22 @@ int Terminal::Impl::on_settermprop(VTermProp prop, VTermValue* value, void* user
   return 1;
 }
 
+// "4;15;?": which colour is number 15 of the palette. Answered, where the
+// test says so, as xterm answers, in order with the emulator's other answers.
+int Terminal::Impl::on_osc(const char* command, std::size_t length, void* user) {
+  auto* self = static_cast<Impl*>(user);
+  std::string_view text(command, length);
+  if (!text.starts_with("4;") || !text.ends_with(";?")) return 0;
+  ++self->palette_questions;
+  std::string_view number = text.substr(2, text.size() - 4);
+  int colour = -1;
+  std::from_chars(number.data(), number.data() + number.size(), colour);
+  if (!self->tells_palette || colour < 0 || colour > 15) return 1;
+  std::string answer = "\033]4;" + std::string(number) + ";rgb:ffff/ffff/ffff\033\\";
+  on_output(answer.data(), answer.size(), user);
+  return 1;
+}
+
 int Terminal::Impl::on_bell(void* user) {
   ++static_cast<Impl*>(user)->bells;
   return 1;
@@ -618,6 +644,7 @@ int Terminal::cursor_row() const {
 bool Terminal::cursor_visible() const { return impl_->cursor_visible; }
 bool Terminal::alternate_screen() const { return impl_->altscreen; }
 int Terminal::bells() const { return impl_->bells; }
+int Terminal::palette_questions() const { return impl_->palette_questions; }
 
 std::string Terminal::dump() const {
   std::ostringstream out;

@@ -140,6 +140,10 @@ struct Options {
   std::optional<std::filesystem::path> stdin_file{};
   // Standard input from a pipe fed by Terminal::send_stdin/close_stdin.
   bool stdin_pipe = false;
+  // The emulator answers questions for a colour of its palette (OSC 4 ;
+  // n ; ?) as xterm does, for colours 0-15; libvterm itself leaves them
+  // unanswered.
+  bool tells_palette = false;
 };
 
 class Terminal {
@@ -168,6 +172,7 @@ class Terminal {
   bool cursor_visible() const;
   bool alternate_screen() const;
   int bells() const;  // bells rung so far
+  int palette_questions() const;  // OSC 4 questions the program asked
   // The screen as numbered rows of text, and as fg/bg hex digits per cell
   // ('.' for a default colour), for failure messages.
   std::string dump() const;

@@ -241,6 +241,37 @@ TEST_F(Package, DescriptionHasASummaryAndALongText) {
   EXPECT_GE(long_lines, 2);
 }
 
+// The paragraphs of a machine-readable copyright file, blank-line apart,
+// each as its fields.
+std::vector<std::map<std::string, std::string>> copyright_paragraphs(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> paragraphs;
+  std::string paragraph;
+  std::istringstream lines(text + "\n");
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) {
+      paragraph += line + "\n";
+      continue;
+    }
+    if (!paragraph.empty()) paragraphs.push_back(control_fields(paragraph));
+    paragraph.clear();
+  }
+  return paragraphs;
+}
+
+// A field's continued lines as plain text: the leading space gone, and a
+// line of one "." an empty line, as Debian writes them.
+std::string continued_text(const std::string& value) {
+  std::string text;
+  std::istringstream lines(value);
+  std::string first;
+  std::getline(lines, first);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(0, 1);
+    text += (line == "." ? "" : line) + "\n";
+  }
+  return text;
+}
+
 // Every file and directory, with its mode: a file that goes missing, a
 // stray one (the plain manual page beside the compressed one, say), a
 // program that cannot be run, or a file owned by the builder fails here.
@@ -291,6 +322,25 @@ TEST_F(Package, ChangelogBeginsWithThisVersion) {
   EXPECT_EQ(text.status, 0);
   std::string first_line = text.output.substr(0, text.output.find('\n'));
   EXPECT_EQ(first_line.rfind("zkmenu (" + field("Version") + ") ", 0), 0u) << first_line;
+}
+
+// The copyright file in Debian's machine-readable form: every file under
+// the MIT licence (Debian's "Expat"), its text the LICENSE file's.
+TEST_F(Package, CopyrightFileGivesTheLicenceOfLicense) {
+  auto paragraphs = copyright_paragraphs(read_file(unpacked() / "usr/share/doc/zkmenu/copyright"));
+  ASSERT_EQ(paragraphs.size(), 3u);
+  EXPECT_EQ(paragraphs[0]["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+  EXPECT_EQ(paragraphs[0]["Upstream-Name"], "zkmenu");
+  EXPECT_EQ(paragraphs[1]["Files"], "*");
+  EXPECT_EQ(paragraphs[1]["License"], "Expat");
+
+  const std::string licence = read_file(ZK_PACKAGE_LICENSE);
+  std::smatch holder;
+  ASSERT_TRUE(std::regex_search(licence, holder, std::regex("Copyright \\(c\\) ([^\n]+)")));
+  EXPECT_EQ(holder[1], "2026 the zkmenu authors");
+  EXPECT_EQ(paragraphs[1]["Copyright"], holder[1]);
+  EXPECT_EQ(paragraphs[2]["License"].substr(0, paragraphs[2]["License"].find('\n')), "Expat");
+  EXPECT_EQ(continued_text(paragraphs[2]["License"]), licence.substr(licence.find("Permission ")));
 }
 
 TEST_F(Package, ProgramIsStaticAndStripped) {

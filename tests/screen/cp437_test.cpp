@@ -6,9 +6,11 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "support/case_names.h"
 #include "support/latin1_locale.h"
+#include "support/scoped_environment.h"
 #include "support/utf8_locale.h"
 
 namespace zk {
@@ -145,6 +147,31 @@ TEST(CodesetIsUtf8, AcceptsTheUsualSpellings) {
   EXPECT_FALSE(codeset_is_utf8("ANSI_X3.4-1968"));
   EXPECT_FALSE(codeset_is_utf8("ISO-8859-1"));
   EXPECT_FALSE(codeset_is_utf8(""));
+}
+
+TEST(EnvironmentLocale, IsUtf8WhereTheFirstVariableSetNamesUtf8) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, "C.UTF-8", true}, Case{nullptr, nullptr, "en_US.utf8", true},
+                        Case{nullptr, nullptr, "de_DE.UTF-8@euro", true}, Case{nullptr, nullptr, "C", false},
+                        Case{nullptr, nullptr, "en_US.ISO-8859-1", false}, Case{nullptr, nullptr, nullptr, false},
+                        Case{"C", nullptr, "en_US.UTF-8", false}, Case{nullptr, "C.UTF-8", "C", true},
+                        Case{"", "", "C.UTF-8", true}, Case{nullptr, nullptr, "UTF-8", false}}) {
+    dos_test::ScopedEnvironment environment;
+    for (auto [name, value] : {std::pair{"LC_ALL", c.lc_all}, std::pair{"LC_CTYPE", c.lc_ctype}, std::pair{"LANG", c.lang}}) {
+      if (value != nullptr) {
+        environment.set(name, value);
+      } else {
+        environment.unset(name);
+      }
+    }
+    EXPECT_EQ(environment_locale_is_utf8(), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
 }
 
 TEST(LocaleTextReader, GivesACharacterOnlyOnceItIsComplete) {

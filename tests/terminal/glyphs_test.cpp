@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "screen/byte_charset.h"
+#include "screen/cp437.h"
 #include "support/case_names.h"
+#include "support/terminfo_entry.h"
 #include "support/utf8_locale.h"
 
 namespace zk::terminal {
@@ -120,6 +123,43 @@ const LineCase line_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sets, WithoutUtf8, ::testing::ValuesIn(line_cases), zk::testing::by_name<LineCase>);
 
+// screen and tmux list the whole VT100 set but draw its characters with
+// what the terminal outside them has: under them only lines, corners,
+// tees and crosses go through the set, the rest as plain ASCII.
+TEST(GlyphTable, UnderAMultiplexerOnlyLinesAndCornersUseTheLineDrawingSet) {
+  struct Case {
+    std::uint8_t byte;
+    const char* whole_set;   // what the whole set sends
+    const char* lines_only;  // and under a multiplexer
+    bool line_drawing;       // under a multiplexer
+  };
+  // screen's acsc: the VT100 set with the block and the arrows.
+  constexpr const char* screen_set = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  GlyphTable whole(false, screen_set, true, every_glyph_fills_a_cell);
+  GlyphTable lines(false, screen_set, true, every_glyph_fills_a_cell, nullptr, LineDrawingUse::lines_only);
+  for (const Case& c : std::vector<Case>{{0xC9, "l", "l", true},  {0xCD, "q", "q", true},
+                                         {0xBA, "x", "x", true},  {0xBC, "j", "j", true},
+                                         {0xC3, "t", "t", true},  {0xC5, "n", "n", true},
+                                         {0xDB, "0", "#", false}, {0xB1, "a", "#", false},
+                                         {0x1A, "+", ">", false}, {0x1B, ",", "<", false},
+                                         {0x18, "-", "^", false}, {0x19, ".", "v", false},
+                                         {0xF8, "f", "?", false}, {0x04, "`", "?", false}}) {
+    EXPECT_EQ(whole.of(c.byte).bytes, c.whole_set) << int{c.byte};
+    EXPECT_TRUE(whole.of(c.byte).line_drawing) << int{c.byte};
+    EXPECT_EQ(lines.of(c.byte).bytes, c.lines_only) << int{c.byte};
+    EXPECT_EQ(lines.of(c.byte).line_drawing, c.line_drawing) << int{c.byte};
+  }
+}
+
+TEST(Capabilities, ScreenAndTmuxAreMultiplexers) {
+  for (const char* term : {"screen", "screen-256color", "screen.xterm-256color", "tmux", "tmux-256color"}) {
+    EXPECT_TRUE(zk::testing::terminfo_entry(term).multiplexer) << term;
+  }
+  for (const char* term : {"xterm", "xterm-256color", "linux", "vt100", "rxvt-unicode"}) {
+    EXPECT_FALSE(zk::testing::terminfo_entry(term).multiplexer) << term;
+  }
+}
+
 TEST(GlyphTable, WithoutUtf8NoByteOfTheCodePageIsSentAsItStands) {
   for (const char* map : {vt100_set, code_page_set, ""}) {
     GlyphTable glyphs(false, map, true, every_glyph_fills_a_cell);
@@ -171,11 +211,15 @@ TEST(GlyphTable, BlanksAreSpacesEverywhere) {
   EXPECT_EQ(glyphs.of(' ').bytes, " ");
 }
 
-TEST(FillsOneCell, FollowsTheLocale) {
+// What the program takes without loading the locale is what the C
+// library's width table of a UTF-8 locale says, glyph for glyph.
+TEST(FillsOneCell, AsAUtf8LocalesWidthTableSaysForEveryGlyphOfCodePage437) {
   zk::testing::Utf8Locale utf8;
   ASSERT_TRUE(utf8.active());
-  EXPECT_TRUE(fills_one_cell(U'╔'));
-  EXPECT_FALSE(fills_one_cell(U'\u4e00'));  // a wide one
+  for (int byte = 1; byte < 256; ++byte) {
+    char32_t character = cp437_to_unicode(static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(fills_one_cell(character), ::wcwidth(static_cast<wchar_t>(character)) == 1) << byte;
+  }
 }
 
 }  // namespace

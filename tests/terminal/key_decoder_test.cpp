@@ -607,6 +607,49 @@ INSTANTIATE_TEST_SUITE_P(
         CursorReportCase{"APrivateReplyIsNoAnswer", 1, "\x1b[?12;40R", {}, {}, 1}),
     zk::testing::by_name<CursorReportCase>);
 
+// ---- Answers to "which colour is number n of your palette?" ------------------
+
+struct PaletteAnswerCase {
+  std::string name;
+  int questions_asked;
+  std::string bytes;
+  std::vector<int> codes;
+  int answers;
+  friend void PrintTo(const PaletteAnswerCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PaletteAnswers : public ::testing::TestWithParam<PaletteAnswerCase> {};
+
+TEST_P(PaletteAnswers, AreTakenOnlyWhileExpectedAndGiveNoKey) {
+  const PaletteAnswerCase& c = GetParam();
+  KeyDecoder decoder(delay, true);
+  for (int i = 0; i < c.questions_asked; ++i) decoder.expect_palette_answer();
+  EXPECT_EQ(decode(decoder, c.bytes), c.codes);
+  EXPECT_EQ(decoder.palette_answers(), c.answers);
+}
+
+constexpr int alt_right_bracket = 0x1B;  // its scan code
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, PaletteAnswers,
+    ::testing::Values(
+        PaletteAnswerCase{"EndedBySt", 1, "\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\", {}, 1},
+        PaletteAnswerCase{"EndedByBel", 1, "\x1b]4;15;rgb:ffff/ffff/ffff\a", {}, 1},
+        PaletteAnswerCase{"KeysAroundItStayKeys", 1, "a\x1b]4;15;rgb:ff/ff/ff\ab\x1b[A", {'a', 'b', 0, 72}, 1},
+        PaletteAnswerCase{"AltBracketWhenNotAsked", 0, "\x1b]", {0, alt_right_bracket}, 0},
+        PaletteAnswerCase{"AltBracketAfterTheAnswerCame", 1, "\x1b]4;15;rgb:ff/ff/ff\a\x1b]", {0, alt_right_bracket}, 1},
+        PaletteAnswerCase{"BrokenOffByAKeySequence", 1, "\x1b]4;15;rgb\x1b[A", {0, 72}, 0}),
+    zk::testing::by_name<PaletteAnswerCase>);
+
+// Nothing more comes: what came is dropped, and later keys are keys.
+TEST(KeyDecoder, AnUnfinishedPaletteAnswerIsDroppedWhenTheDelayRunsOut) {
+  KeyDecoder decoder(delay, true);
+  decoder.expect_palette_answer();
+  EXPECT_EQ(decode(decoder, "\x1b]4;15;rgb:ff", 1000), (std::vector<int>{}));
+  EXPECT_EQ(decode(decoder, "x", 2000), (std::vector<int>{'x'}));
+  EXPECT_EQ(decoder.palette_answers(), 0);
+}
+
 TEST(KeyDecoder, ALateAnswerIsStillTakenAndNotAKey) {
   // The asker gave up long ago and keys were read since: the answer that
   // finally comes must not end up as F3 at some prompt.

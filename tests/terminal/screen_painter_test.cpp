@@ -104,7 +104,9 @@ TEST(ScreenPainter, AChangedCellIsSentAlone) {
   Screen screen = menu_like();
   painting.painter.frame(screen);
   write_at(screen, 23, 12, yellow, "4");
-  EXPECT_EQ(painting.painter.frame(screen), "4");
+  // And the blank the cursor then stands on, which the clear left: written
+  // in its colours, the cursor shows in them.
+  EXPECT_EQ(painting.painter.frame(screen), "4 \b");
   write_at(screen, 23, 12, yellow, " ");
   write_at(screen, 30, 20, light_red, "!");
   screen.move_cursor(23, 12);

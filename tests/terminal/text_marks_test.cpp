@@ -157,10 +157,13 @@ class SgrTerminal {
     wrap_pending_ = column_ == screen_columns;
     if (!wrap_pending_) ++column_;
   }
+  // In the background in force, and blinking where the terminal shows
+  // blinking as a bright background (urxvt).
   void erase(int column, int row) {
     Drawn cell;
     cell.glyph = ' ';
     cell.background = pen_.background;
+    cell.blink = pen_.blink;
     cell.erased = true;
     cells_[{column, row}] = cell;
   }
@@ -337,6 +340,89 @@ TEST(TextMarks, BlinkingDoesNotShowOnABlankSoABlankNeverAsksForIt) {
   EXPECT_FALSE(cell_style(cell('x', white, red, true, true), without).blink);
   EXPECT_FALSE(cell_style(cell('x', white, red, true, true), without).underline);
 }
+
+// Terminals that show blinking as a bright background (urxvt) show it on
+// blanks too: blanks go out with blinking off, after a blinking glyph on
+// their row and after a screen that blinked, cleared or written.
+TEST(TextMarks, NoBlankIsDrawnBlinking) {
+  for (const char* term : {"xterm-256color", "xterm", "linux"}) {
+    Painting painting(term);
+    Screen blinking;
+    for (int column = 1; column <= screen_columns; column += 2) {
+      blinking.set_cell(column, 3, cell('K', light_gray, black, false, true));
+    }
+    blinking.set_cell(10, 5, cell('K', yellow, black, false, true));  // blanks after it in its colours
+    blinking.move_cursor(1, 10);
+    std::string frame = painting.paint(blinking);
+    for (int column = 11; column <= screen_columns; ++column) {
+      EXPECT_FALSE(painting.terminal.at(column, 5).blink) << term << " column " << column << ": "
+                                                         << ::testing::PrintToString(frame);
+    }
+
+    Screen menu;
+    menu.set_foreground(yellow);
+    menu.clear();
+    menu.move_cursor(8, 3);
+    menu.write_text("* * * Z A N D O R I K * * *");
+    frame = painting.paint(menu);
+    for (int row : {1, 3, 5}) {
+      for (int column = 1; column <= screen_columns; ++column) {
+        EXPECT_FALSE(painting.terminal.at(column, row).blink)
+            << term << " (" << column << ", " << row << "): " << ::testing::PrintToString(frame);
+      }
+    }
+  }
+}
+
+// The cursor shows in the colours of the cell it stands on, and urxvt
+// keeps only the background of a cell it cleared: the blank under the
+// cursor is written in its colours, at the menu's prompt and at a DOS
+// prompt, and again after the row was erased around it.
+struct CursorCellCase {
+  const char* name;
+  int cursor_column;
+  int cursor_row;
+  const char* text;  // written before the cursor, at the start of its row
+  int foreground;
+};
+
+void PrintTo(const CursorCellCase& c, std::ostream* out) { *out << c.name; }
+
+class CursorCell : public ::testing::TestWithParam<CursorCellCase> {};
+
+TEST_P(CursorCell, IsWrittenInItsColoursNotLeftAsTheClearMadeIt) {
+  const CursorCellCase& c = GetParam();
+  for (const char* term : {"xterm-256color", "xterm", "screen"}) {
+    Painting painting(term);
+    Screen screen;
+    screen.set_foreground(c.foreground);
+    screen.clear();
+    screen.move_cursor(c.cursor_column - static_cast<int>(std::string_view(c.text).size()), c.cursor_row);
+    screen.write_text(c.text);
+    std::string frame = painting.paint(screen);
+    const Drawn& under = painting.terminal.at(c.cursor_column, c.cursor_row);
+    Drawn expected_colours = painting.terminal.at(c.cursor_column - 1, c.cursor_row);
+    EXPECT_FALSE(under.erased) << term << ": " << ::testing::PrintToString(frame);
+    EXPECT_EQ(under.foreground, expected_colours.foreground) << term << ": " << ::testing::PrintToString(frame);
+    EXPECT_EQ(under.background, expected_colours.background) << term;
+
+    // What follows the cursor is erased anew, "Invalid Choice" gone.
+    screen.write_text("Invalid Choice");  // at the cursor
+    painting.paint(screen);
+    screen.move_cursor(c.cursor_column, c.cursor_row);
+    screen.write_text(std::string(14, ' '));
+    screen.move_cursor(c.cursor_column, c.cursor_row);
+    frame = painting.paint(screen);
+    EXPECT_FALSE(painting.terminal.at(c.cursor_column, c.cursor_row).erased)
+        << term << ": " << ::testing::PrintToString(frame);
+    EXPECT_EQ(painting.paint(screen), "") << term << ": a frame without changes sends nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, CursorCell,
+                         ::testing::Values(CursorCellCase{"Menu", 23, 21, "-> ", yellow},
+                                           CursorCellCase{"DosPrompt", 5, 1, "C:\\>", light_gray}),
+                         [](const ::testing::TestParamInfo<CursorCellCase>& each) { return each.param.name; });
 
 TEST(CursorShape, ABlockIsSetWhereTheTerminalCanAndTheTerminalsOwnComesBack) {
   Painting painting("xterm-256color");
