@@ -53,30 +53,31 @@ void CellBlocks::cells_reached(int from, int to, int source, int cells, int& fir
 }
 
 void CellBlocks::scale_cell(const Frame& frame, int column, int row, std::uint32_t* out) const {
-  const std::uint32_t total =
-      static_cast<std::uint32_t>(frame_width_) * static_cast<std::uint32_t>(frame_height_);
+  // Sums of up to 255 x width x height: 64 bits for any window's size.
+  const std::uint64_t total =
+      static_cast<std::uint64_t>(frame_width_) * static_cast<std::uint64_t>(frame_height_);
   for (int y = 0; y < block_side; ++y) {
     const Taps& down = down_[static_cast<std::size_t>(row * block_side + y)];
     for (int x = 0; x < block_side; ++x) {
       const Taps& across = across_[static_cast<std::size_t>(column * block_side + x)];
-      std::uint32_t red = 0;
-      std::uint32_t green = 0;
-      std::uint32_t blue = 0;
+      std::uint64_t red = 0;
+      std::uint64_t green = 0;
+      std::uint64_t blue = 0;
       for (std::size_t dy = 0; dy < down.weights.size(); ++dy) {
         const std::uint32_t* line =
             frame.pixels + static_cast<std::size_t>(down.first + static_cast<int>(dy)) *
                                static_cast<std::size_t>(frame.stride_pixels);
         for (std::size_t dx = 0; dx < across.weights.size(); ++dx) {
           const std::uint32_t pixel = line[across.first + static_cast<int>(dx)];
-          const auto weight =
-              static_cast<std::uint32_t>(down.weights[dy] * across.weights[dx]);
+          const auto weight = static_cast<std::uint64_t>(down.weights[dy]) *
+                              static_cast<std::uint64_t>(across.weights[dx]);
           red += (pixel >> 16 & 0xff) * weight;
           green += (pixel >> 8 & 0xff) * weight;
           blue += (pixel & 0xff) * weight;
         }
       }
-      out[y * block_side + x] = opaque | (red + total / 2) / total << 16 |
-                                (green + total / 2) / total << 8 | (blue + total / 2) / total;
+      auto mean = [total](std::uint64_t sum) { return static_cast<std::uint32_t>((sum + total / 2) / total); };
+      out[y * block_side + x] = opaque | mean(red) << 16 | mean(green) << 8 | mean(blue);
     }
   }
 }
