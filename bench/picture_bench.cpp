@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,13 @@ double now_ms() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The process's CPU time, chafa's threads included.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -92,15 +100,26 @@ struct Figures {
   double piece_ms = 0;
   double still_bytes = 0;
   double still_ms = 0;  // the same frame again, no damage given: all compared
+  double new_ms = 0;    // a new encoder's first frame: nothing seen before
+  double flip_cpu_ms = 0;  // CPU time of a flip, all threads
+  double piece_cpu_ms = 0;
 };
 
 Figures measure(const Terminal& terminal, Encoders encoders, int frames) {
   Figures figures;
-  Encoder encoder(terminal, encoders);
   const Picture first = board(1);
   const Picture second = board(2);
   std::vector<double> times;
   std::vector<double> bytes;
+  for (int i = 0; i < 5; ++i) {
+    Encoder fresh(terminal, encoders);
+    const double start = now_ms();
+    fresh.update(first.frame(), {});
+    times.push_back(now_ms() - start);
+  }
+  figures.new_ms = median(times);
+  times.clear();
+  Encoder encoder(terminal, encoders);
   // Whole frames: the first, and after forget().
   for (int i = 0; i < 5; ++i) {
     encoder.forget();
@@ -113,12 +132,15 @@ Figures measure(const Terminal& terminal, Encoders encoders, int frames) {
   // Flips: every pixel of the screen changes each frame.
   times.clear();
   bytes.clear();
-  for (int i = 0; i < std::max(frames / 4, 4); ++i) {
+  const double flip_cpu_start = cpu_ms();
+  const int flips = std::max(frames / 4, 4);
+  for (int i = 0; i < flips; ++i) {
     const Picture& picture = i % 2 ? first : second;
     const double start = now_ms();
     bytes.push_back(static_cast<double>(encoder.update(picture.frame(), {}).size()));
     times.push_back(now_ms() - start);
   }
+  figures.flip_cpu_ms = (cpu_ms() - flip_cpu_start) / flips;
   figures.flip_bytes = median(bytes);
   figures.flip_ms = median(times);
   // A piece moving across the still screen.
@@ -129,6 +151,7 @@ Figures measure(const Terminal& terminal, Encoders encoders, int frames) {
   bytes.clear();
   int x = 20;
   const int y = 150;
+  const double piece_cpu_start = cpu_ms();
   for (int i = 0; i < frames; ++i) {
     const int old_x = x;
     x += 4;
@@ -145,6 +168,7 @@ Figures measure(const Terminal& terminal, Encoders encoders, int frames) {
     bytes.push_back(static_cast<double>(encoder.update(picture.frame(), damage).size()));
     times.push_back(now_ms() - start);
   }
+  figures.piece_cpu_ms = (cpu_ms() - piece_cpu_start) / frames;
   double total = 0;
   for (double b : bytes) total += b;
   figures.piece_bytes = total / static_cast<double>(bytes.size());
@@ -186,12 +210,15 @@ int main(int argc, char** argv) {
       {"cells, direct colour", Output::cells, Colours::direct, Encoders::ours_first},
       {"cells, 256 colours", Output::cells, Colours::indexed256, Encoders::ours_first},
       {"cells, 16 colours", Output::cells, Colours::indexed16, Encoders::ours_first},
+      {"cells, direct, whole", Output::cells, Colours::direct, Encoders::chafa_only},
+      {"cells, 256, whole", Output::cells, Colours::indexed256, Encoders::chafa_only},
+      {"cells, 16, whole", Output::cells, Colours::indexed16, Encoders::chafa_only},
   };
   std::printf("640x350 EGA frames on 80x25 cells of %dx%d pixels; %d frames of a moving piece\n\n",
               cell_width, cell_height, frames);
-  std::printf("%-22s %12s %9s %12s %9s %11s %9s %8s %6s %9s %8s\n", "output", "whole bytes",
+  std::printf("%-22s %12s %9s %12s %9s %11s %9s %8s %6s %9s %8s %8s %8s %9s\n", "output", "whole bytes",
               "whole ms", "flip bytes", "flip ms", "piece bytes", "piece ms", "piece %", "still",
-              "still ms", "flip fps");
+              "still ms", "flip fps", "new ms", "flip cpu", "piece cpu");
   for (const Row& row : rows) {
     Terminal terminal;
     terminal.output = row.output;
@@ -199,10 +226,10 @@ int main(int argc, char** argv) {
     terminal.cell_width = cell_width;
     terminal.cell_height = cell_height;
     const Figures f = measure(terminal, row.encoders, frames);
-    std::printf("%-22s %12.0f %9.2f %12.0f %9.2f %11.0f %9.3f %7.2f%% %6.0f %9.3f %8.0f\n",
+    std::printf("%-22s %12.0f %9.2f %12.0f %9.2f %11.0f %9.3f %7.2f%% %6.0f %9.3f %8.0f %8.2f %8.2f %9.3f\n",
                 row.name, f.whole_bytes, f.whole_ms, f.flip_bytes, f.flip_ms, f.piece_bytes,
                 f.piece_ms, 100.0 * f.piece_bytes / f.whole_bytes, f.still_bytes, f.still_ms,
-                1000.0 / f.flip_ms);
+                1000.0 / f.flip_ms, f.new_ms, f.flip_cpu_ms, f.piece_cpu_ms);
   }
   return 0;
 }

@@ -133,15 +133,20 @@ void LiveProgram::send_keys() {
   }
 }
 
+std::uint16_t pointer_fraction(int place, int cells, int cell_pixels) {
+  const long across = cell_pixels > 0 ? static_cast<long>(cells) * cell_pixels : cells;
+  const long clamped = place < 1 ? 1 : place > across ? across : place;
+  return static_cast<std::uint16_t>(((2 * clamped - 1) * 65536L) / (2 * across));
+}
+
 // A position on the menu's 80x25 cells is the same place on the picture,
-// which fills them: the middle of the cell.
+// which fills them.
 void LiveProgram::send_mouse(const MouseReport& report) {
   if (picture_ == nullptr || ended_) return;
-  auto fraction = [](int place, int cells) {
-    int clamped = place < 1 ? 1 : place > cells ? cells : place;
-    return static_cast<std::uint16_t>(((2 * clamped - 1) * 65536L) / (2 * cells));
-  };
-  picture_->send(xserver::PointerEvent{fraction(report.column, screen_columns), fraction(report.row, screen_rows)});
+  const bool pixels = mouse_positions_.in_pixels();
+  picture_->send(xserver::PointerEvent{
+      pointer_fraction(report.column, screen_columns, pixels ? mouse_positions_.cell_width : 0),
+      pointer_fraction(report.row, screen_rows, pixels ? mouse_positions_.cell_height : 0)});
   if (report.moved) return;
   std::uint8_t button = 0;
   switch (report.button) {
@@ -346,7 +351,9 @@ LiveEnd run_live(DosboxProcess& process, LinkListener* link, LinkFile* file, con
                   link != nullptr && file != nullptr ? file->descriptor() : -1,
                   screen.picture != nullptr ? screen.picture->descriptor() : -1);
   Display* display = platform().display;
-  if (screen.picture != nullptr && display != nullptr) display->report_mouse_and_releases(true);
+  if (screen.picture != nullptr && display != nullptr) {
+    live.take_mouse_positions(display->report_mouse_and_releases(true));
+  }
   int descriptor = watched.descriptor(process.end_descriptor());
   LiveEnd end = LiveEnd::by_itself;
   std::vector<int> typed;

@@ -54,6 +54,9 @@ class LiveProgram {
 
   // One code from the terminal's keys (or a mouse report).
   void key(int code);
+  // Where the terminal's mouse reports put the pointer: in cells, or in
+  // pixels of cells of this size.
+  void take_mouse_positions(MousePositions positions) { mouse_positions_ = positions; }
   // Whatever the link has to do: connections, frames, keys to send. A
   // link lost while the program runs is said on the screen's last row;
   // the run goes on without it.
@@ -101,6 +104,7 @@ class LiveProgram {
   ProgramKeys keys_;
   bool windowless_;
   xserver::PictureReader* picture_;
+  MousePositions mouse_positions_;
   std::string program_;
   bool in_graphics_ = false;
   // The terminal reports the keys' presses and releases (kitty's keyboard
@@ -120,6 +124,11 @@ class LiveProgram {
   std::uint8_t keys_taken_ = 0;
   int room_ = 15;
 };
+
+// A mouse report's place (1-based) along the screen of `cells` cells, as
+// a fraction of the picture in 65536ths: the middle of its cell, or with
+// `cell_pixels` > 0 (a report in pixels) the middle of its pixel.
+std::uint16_t pointer_fraction(int place, int cells, int cell_pixels);
 
 // Runs DOSBox to its end with the program live in the terminal: waits on
 // DOSBox's end, the link and the terminal's keys at once, and ends DOSBox

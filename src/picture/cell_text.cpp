@@ -36,7 +36,7 @@ CellText::CellText(int columns, int rows, Colours colours)
       colours_(colours),
       shown_(static_cast<std::size_t>(columns * rows)) {}
 
-std::string CellText::update(const CellCanvas& canvas, bool whole) {
+std::string CellText::update(std::span<const CellCanvas::Cell> cells, bool whole) {
   std::string bytes;
   cursor_column_ = -1;
   cursor_row_ = -1;
@@ -44,7 +44,7 @@ std::string CellText::update(const CellCanvas& canvas, bool whole) {
   pen_bg_ = -1;
   for (int row = 0; row < rows_; ++row) {
     for (int column = 0; column < columns_; ++column) {
-      const CellCanvas::Cell cell = canvas.cell(column, row);
+      const CellCanvas::Cell& cell = cells[static_cast<std::size_t>(row * columns_ + column)];
       CellCanvas::Cell& shown = shown_[static_cast<std::size_t>(row * columns_ + column)];
       if (!whole && cell == shown) continue;
       if (bytes.empty()) bytes += "\033[0m";  // the painter's attributes off

@@ -3,6 +3,7 @@
 // cells to what the canvas chose, only where a cell differs from what was
 // sent before.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ class CellText {
  public:
   CellText(int columns, int rows, Colours colours);
 
-  // `whole`: the terminal's cells are not known; every cell is sent.
-  std::string update(const CellCanvas& canvas, bool whole);
+  // The bytes that bring the terminal to `cells` (columns x rows, row by
+  // row). `whole`: the terminal's cells are not known; every cell is sent.
+  std::string update(std::span<const CellCanvas::Cell> cells, bool whole);
 
  private:
   void put_cell(std::string& bytes, int column, int row, const CellCanvas::Cell& cell);

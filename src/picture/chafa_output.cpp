@@ -129,6 +129,13 @@ void CellCanvas::draw(const Image& image) {
                                image.height, image.width * 4);
 }
 
+void CellCanvas::draw_on_one_thread(const Image& image) {
+  const gint threads = chafa_get_n_threads();
+  chafa_set_n_threads(1);
+  draw(image);
+  chafa_set_n_threads(threads);
+}
+
 CellCanvas::Cell CellCanvas::cell(int column, int row) const {
   Cell cell;
   cell.glyph = static_cast<char32_t>(chafa_canvas_get_char_at(chafa_->canvas.get(), column, row));

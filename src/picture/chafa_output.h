@@ -45,6 +45,9 @@ class CellCanvas {
 
   // Scales `image` to the whole canvas and chooses every cell again.
   void draw(const Image& image);
+  // The same on one thread: for a few cells libchafa's threads cost more
+  // time than they share out.
+  void draw_on_one_thread(const Image& image);
 
   static constexpr std::int32_t any_colour = -1;
   struct Cell {

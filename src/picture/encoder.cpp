@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/cell_blocks.h"
+#include "picture/cell_choices.h"
 #include "picture/cell_text.h"
 #include "picture/chafa_output.h"
 #include "picture/exact_sixel.h"
@@ -82,7 +84,13 @@ struct Encoder::State {
         tiles_down((t.rows + tile_rows - 1) / tile_rows),
         kitty_images(static_cast<std::size_t>(tiles_across * tiles_down), false) {
     if (t.output == Output::cells) {
-      canvas = std::make_unique<CellCanvas>(t.columns, t.rows, t.colours, t.glyphs);
+      if (e == Encoders::chafa_only) {
+        canvas = std::make_unique<CellCanvas>(t.columns, t.rows, t.colours, t.glyphs);
+      } else {
+        blocks = std::make_unique<CellBlocks>(t.columns, t.rows);
+        choices = std::make_unique<CellChoices>(t.colours, t.glyphs);
+      }
+      cell_grid.resize(static_cast<std::size_t>(t.columns * t.rows));
       text = std::make_unique<CellText>(t.columns, t.rows, t.colours);
     }
   }
@@ -101,7 +109,12 @@ struct Encoder::State {
   bool whole = true;
   ChafaOutput chafa;
   std::vector<bool> kitty_images;  // the tiles with an image of ours on the terminal
+  // Character cells: each cell's pixels and the choice made for them, or
+  // (libchafa alone) one canvas of the whole screen drawn at each update.
+  std::unique_ptr<CellBlocks> blocks;
+  std::unique_ptr<CellChoices> choices;
   std::unique_ptr<CellCanvas> canvas;
+  std::vector<CellCanvas::Cell> cell_grid;
   std::unique_ptr<CellText> text;
 
   TileCells tile(int across, int down) const {
@@ -128,6 +141,8 @@ struct Encoder::State {
   std::string sixel_image(int column, int row, const Rect& rect);
   std::string kitty_tile(int across, int down);
   std::string cells_update(const Frame& frame, std::span<const Rect> damage);
+  bool choose_changed_cells(const Frame& frame, std::span<const Rect> damage);
+  bool draw_whole_canvas(const Frame& frame, std::span<const Rect> damage);
 };
 
 std::vector<bool> Encoder::State::changed_tiles(const Frame& frame, std::span<const Rect> damage) {
@@ -270,13 +285,43 @@ std::string Encoder::State::kitty_tile(int across, int down) {
 }
 
 std::string Encoder::State::cells_update(const Frame& frame, std::span<const Rect> damage) {
-  if (screen.take_frame_size(frame.width, frame.height)) whole = true;
-  const bool changed = screen.take_source(frame, damage);
+  const bool changed = canvas ? draw_whole_canvas(frame, damage)
+                              : choose_changed_cells(frame, damage);
   if (!changed && !whole) return {};
-  canvas->draw(screen.source());
-  std::string bytes = text->update(*canvas, whole);
+  std::string bytes = text->update(cell_grid, whole);
   whole = false;
   return bytes;
+}
+
+// Only the cells under the damage are scaled again, and only those whose
+// pixels changed are chosen again: a cell's choice depends on its own
+// pixels alone.
+bool Encoder::State::choose_changed_cells(const Frame& frame, std::span<const Rect> damage) {
+  if (blocks->take_frame_size(frame.width, frame.height)) whole = true;
+  const std::vector<int> changed = blocks->take(frame, whole ? std::span<const Rect>{} : damage, whole);
+  if (changed.empty()) return false;
+  std::vector<std::span<const std::uint32_t>> pixels;
+  pixels.reserve(changed.size());
+  for (const int index : changed) pixels.push_back(blocks->block(index));
+  const std::vector<CellCanvas::Cell> chosen = choices->choose(pixels);
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    cell_grid[static_cast<std::size_t>(changed[i])] = chosen[i];
+  }
+  return true;
+}
+
+// libchafa alone: the whole frame scaled by libchafa onto a canvas of the
+// whole screen, every cell chosen again.
+bool Encoder::State::draw_whole_canvas(const Frame& frame, std::span<const Rect> damage) {
+  if (screen.take_frame_size(frame.width, frame.height)) whole = true;
+  if (!screen.take_source(frame, damage) && !whole) return false;
+  canvas->draw(screen.source());
+  for (int row = 0; row < terminal.rows; ++row) {
+    for (int column = 0; column < terminal.columns; ++column) {
+      cell_grid[static_cast<std::size_t>(row * terminal.columns + column)] = canvas->cell(column, row);
+    }
+  }
+  return true;
 }
 
 Encoder::Encoder(const Terminal& terminal, Encoders encoders)

@@ -64,6 +64,10 @@ struct Terminal {
 // Which encoders draw the pixels: ours where they can (sixel with an
 // exact palette of up to 256 colours, kitty's images compressed), libchafa
 // for the rest; or libchafa alone, for the benchmark that compares them.
+// For character cells libchafa chooses the cells either way; ours_first
+// scales the frame onto each cell itself and chooses only the cells whose
+// pixels changed, chafa_only has libchafa scale the whole frame and choose
+// every cell at each update.
 enum class Encoders { ours_first, chafa_only };
 
 // Turns frames into terminal bytes. It remembers what the terminal shows, so

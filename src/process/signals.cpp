@@ -38,6 +38,8 @@ std::atomic<bool> pending_continue{false};
 // handler that sees a program's holder sees its process too.
 std::atomic<int> holder{static_cast<int>(TerminalHolder::menu)};
 std::atomic<pid_t> running_process{0};
+// The run's helpers' groups (0: a free slot).
+std::array<std::atomic<pid_t>, run_helper_room> run_helpers{};
 
 int wake_read = -1;
 int wake_write = -1;
@@ -239,12 +241,37 @@ bool take_continue() { return pending_continue.exchange(false); }
 // A shell stops and continues a whole job; the program beside the menu is
 // part of the menu's job, though in a group of its own. SIGSTOP: DOSBox
 // cannot turn it down.
+//
+// The program stops first and is continued last, its helpers (its X server)
+// about it.
 void stop_for_job_control() {
   pid_t beside = current_holder() == TerminalHolder::menu_beside_program ? running_process.load() : 0;
   if (beside > 0) ::kill(-beside, SIGSTOP);
+  std::array<pid_t, run_helper_room> helpers{};
+  for (std::size_t i = 0; i < run_helper_room; ++i) {
+    helpers[i] = run_helpers[i].load();
+    if (helpers[i] > 0) ::kill(-helpers[i], SIGSTOP);
+  }
   ::raise(SIGSTOP);
+  for (pid_t helper : helpers) {
+    if (helper > 0) ::kill(-helper, SIGCONT);
+  }
   if (beside > 0) ::kill(-beside, SIGCONT);
   pending_continue.store(false);
+}
+
+void add_run_helper(pid_t group) {
+  for (std::atomic<pid_t>& slot : run_helpers) {
+    pid_t free_slot = 0;
+    if (slot.compare_exchange_strong(free_slot, group)) return;
+  }
+}
+
+void remove_run_helper(pid_t group) {
+  for (std::atomic<pid_t>& slot : run_helpers) {
+    pid_t taken = group;
+    slot.compare_exchange_strong(taken, 0);
+  }
 }
 
 // ---- Signals as the menu found them -------------------------------------------------

@@ -106,9 +106,19 @@ bool take_stop();
 bool take_continue();
 
 // The menu stops for job control (the terminal already given back) and
-// with it a program that runs beside it in its own process group; returns
-// once the menu is continued, that program continued first.
+// with it a program that runs beside it in its own process group and the
+// helpers of the run; returns once the menu is continued, those continued
+// first.
 void stop_for_job_control();
+
+// A process group that serves the program's run from its own group (the
+// private X server, the picture reader): stopped and continued with the
+// menu's job. Removed before the group is reaped, so that a number given
+// to another group is never signalled. Room for run_helper_room groups;
+// past that a helper is not stopped with the job.
+inline constexpr std::size_t run_helper_room = 4;
+void add_run_helper(pid_t group);
+void remove_run_helper(pid_t group);
 
 // ---- Signals as the menu found them ---------------------------------------------
 

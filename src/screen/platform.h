@@ -13,6 +13,14 @@
 
 namespace zk {
 
+// Where the terminal reports the mouse in pixels (1016), the size of a cell
+// in them; 0 where it reports cells.
+struct MousePositions {
+  int cell_width = 0;
+  int cell_height = 0;
+  bool in_pixels() const { return cell_width > 0 && cell_height > 0; }
+};
+
 // Shows the screen model to the user.
 class Display {
  public:
@@ -44,8 +52,12 @@ class Display {
   // While a program runs on the private X server, the terminal reports
   // the mouse (its buttons, its moves over the screen) with the keys, and
   // where it can, the keys' releases; off again at the program's end, so
-  // that the terminal's own selection works at the menu.
-  virtual void report_mouse_and_releases(bool on) { (void)on; }
+  // that the terminal's own selection works at the menu. Says in what the
+  // reports' positions come.
+  virtual MousePositions report_mouse_and_releases(bool on) {
+    (void)on;
+    return {};
+  }
   // How many times the whole model has been drawn anew for the window's
   // sake (a resize, a continue after a stop): a picture shown before is
   // gone then, and is to be drawn again.

@@ -61,7 +61,7 @@ class TtyDisplay final : public TerminalDisplay {
   GraphicsCaps graphics_caps() override;
   std::vector<std::string> picture_arguments() override;
   void show_picture(std::string_view bytes) override;
-  void report_mouse_and_releases(bool on) override;
+  MousePositions report_mouse_and_releases(bool on) override;
   unsigned long redraws() const override { return redraws_; }
 
  private:
@@ -87,6 +87,8 @@ class TtyDisplay final : public TerminalDisplay {
   bool lent_ = false;
   bool finished_ = false;
   bool reporting_mouse_ = false;
+  // What the terminal said when asked for the program's picture.
+  GraphicsCaps picture_caps_;
   unsigned long redraws_ = 0;
 };
 
@@ -239,7 +241,10 @@ GraphicsCaps TtyDisplay::graphics_caps() {
 
 // ---- The picture of a DOS program in graphics ------------------------------------
 
-std::vector<std::string> TtyDisplay::picture_arguments() { return terminal::picture_arguments(graphics_caps()); }
+std::vector<std::string> TtyDisplay::picture_arguments() {
+  picture_caps_ = graphics_caps();
+  return terminal::picture_arguments(picture_caps_);
+}
 
 void TtyDisplay::show_picture(std::string_view bytes) {
   if (finished_ || painter_.window_too_small()) return;
@@ -253,14 +258,22 @@ void TtyDisplay::show_picture(std::string_view bytes) {
 }
 
 // Buttons and every move (1003) in SGR's form (1006), which has room for
-// any column; and the kitty keyboard protocol's flags pushed where the
+// any column, in pixels (1016) where the terminal has them; and the kitty keyboard protocol's flags pushed where the
 // terminal has it (others ignore it): every key as an escape code (8),
 // with its event, press, repeat or release (2), told apart from any other
 // (1). Off with the program, the flags popped.
-void TtyDisplay::report_mouse_and_releases(bool on) {
-  if (finished_ || on == reporting_mouse_) return;
+MousePositions TtyDisplay::report_mouse_and_releases(bool on) {
+  const bool pixels = picture_caps_.mouse_pixels;
+  const MousePositions positions =
+      pixels ? MousePositions{picture_caps_.cell_width, picture_caps_.cell_height} : MousePositions{};
+  if (finished_ || on == reporting_mouse_) return positions;
   reporting_mouse_ = on;
-  send(on ? "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[>11u" : "\x1b[<u\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+  if (on) {
+    send(std::string("\x1b[?1000h\x1b[?1003h\x1b[?1006h") + (pixels ? "\x1b[?1016h" : "") + "\x1b[>11u");
+  } else {
+    send(std::string("\x1b[<u") + (pixels ? "\x1b[?1016l" : "") + "\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+  }
+  return positions;
 }
 
 // ---- Leaving, for good or for a while ------------------------------------------

@@ -56,6 +56,7 @@ std::string graphics_question(bool ask_kitty, bool ask_cell_size) {
     question += ",s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
   }
   if (ask_cell_size) question += "\033[16t";
+  question += "\033[?1016$p";  // the mouse in pixels: DECRQM
   question += "\033[c";
   return question;
 }
@@ -113,6 +114,8 @@ GraphicsCaps graphics_caps(const std::optional<GraphicsReplies>& replies, const 
     caps.cell_width = cell->width;
     caps.cell_height = cell->height;
   }
+  // Pixel positions mean something only with the cell's size in pixels.
+  caps.mouse_pixels = replies && cell && (replies->mouse_pixels_mode == 1 || replies->mouse_pixels_mode == 2);
   return caps;
 }
 

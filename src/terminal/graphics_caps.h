@@ -27,6 +27,9 @@ struct GraphicsCaps {
   // After a sixel image the cursor goes to the line below it (mlterm):
   // known by TERM, as no question tells it.
   bool sixel_cursor_below = false;
+  // The terminal reports the mouse in pixels (mode 1016), and the cell's
+  // size is known to map them.
+  bool mouse_pixels = false;
   bool operator==(const GraphicsCaps&) const = default;
 };
 
@@ -34,8 +37,8 @@ struct GraphicsCaps {
 inline constexpr std::string_view kitty_query_id = "31";
 
 // What is asked: kitty's graphics query (a 1x1 image it only checks), the
-// cell size where the window's size in pixels is not known, and the device
-// attributes last. `ask_kitty` is false for terminals that would show the
+// cell size where the window's size in pixels is not known, whether it has
+// mouse reports in pixels (DECRQM of 1016), and the device attributes last. `ask_kitty` is false for terminals that would show the
 // query instead of ignoring it (graphics_may_ask_kitty).
 std::string graphics_question(bool ask_kitty, bool ask_cell_size);
 // The Linux console prints an APC it does not know, and screen takes it

@@ -18,6 +18,11 @@ bool GraphicsReplyQueue::take_csi(std::string_view parameters, char final_byte) 
     --expected_;
     return true;
   }
+  if (final_byte == 'y' && parameters.starts_with("?1016;") && parameters.ends_with('$')) {
+    const std::string_view state = parameters.substr(6, parameters.size() - 7);
+    coming_.mouse_pixels_mode = state.size() == 1 && state[0] >= '0' && state[0] <= '4' ? state[0] - '0' : 0;
+    return true;
+  }
   if (final_byte == 't' && parameters.starts_with("6;")) {
     coming_.cell_size = std::string(parameters);
     return true;

@@ -2,6 +2,7 @@
 // The terminal's answers to "what do you draw?", asked before a graphics
 // program's picture is drawn there: kitty's graphics query (an APC
 // ESC _ G ... ESC \ answer), the cell size in pixels (ESC [ 6 ; h ; w t)
+// whether it reports the mouse in pixels (ESC [ ? 1016 ; Ps $ y)
 // and the device attributes (ESC [ ? ... c), asked last, which every
 // terminal answers: once they came, everything else that will come did.
 //
@@ -20,6 +21,9 @@ struct GraphicsReplies {
   std::string device_attributes;  // the parameters after "?", as "62;4;22"
   std::string cell_size;          // the parameters "6;h;w"; empty when none came
   std::vector<std::string> kitty;  // each APC answer after its "G", as "i=31;OK"
+  // The state of mouse reports in pixels (mode 1016) the terminal gave
+  // (ESC [ ? 1016 ; Ps $ y): 1 set, 2 reset, 0 not known; -1 none came.
+  int mouse_pixels_mode = -1;
 };
 
 class GraphicsReplyQueue {

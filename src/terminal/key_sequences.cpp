@@ -94,9 +94,9 @@ EscapeSequence::Step EscapeSequence::done_with(std::optional<PcKey> key) {
 EscapeSequence::Step EscapeSequence::csi_byte(std::uint8_t byte) {
   if (byte == '[' && parameters_.empty()) {
     kind_ = Kind::csi_linux;
-  } else if (byte == '$') {
+  } else if (byte == '$' && !(!parameters_.empty() && parameters_[0] == '?')) {
     // rxvt ends Shift+key sequences with '$', which is otherwise an
-    // intermediate byte.
+    // intermediate byte, as in a reply (ESC [ ? 1016 ; 2 $ y): kept there.
     return finish_csi(byte);
   } else if (byte >= 0x20 && byte <= 0x3F) {
     const bool reply = !parameters_.empty() && parameters_[0] == '?';

@@ -9,10 +9,10 @@ namespace {
 // DEC private modes a program may leave set; a terminal ignores those it
 // lacks. Each is reset by a sequence of its own: not every terminal reads
 // more than the first mode of one. In place: application cursor keys (1),
-// the mouse reports (9, 1000, 1002, 1003, 1006, 1015), focus reports (1004)
+// the mouse reports (9, 1000, 1002, 1003, 1006, 1015, 1016), focus reports (1004)
 // and bracketed paste (2004). Moving the cursor: both alternate screens
 // (1049, 47) and origin mode (6).
-constexpr int private_modes_in_place[] = {1, 9, 1000, 1002, 1003, 1004, 1006, 1015, 2004};
+constexpr int private_modes_in_place[] = {1, 9, 1000, 1002, 1003, 1004, 1006, 1015, 1016, 2004};
 constexpr int private_modes_moving[] = {1049, 47, 6};
 
 template <std::size_t count>

@@ -1,5 +1,7 @@
 #include "xserver/helper_process.h"
 
+#include "process/signals.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,12 +31,14 @@ std::unique_ptr<HelperProcess> HelperProcess::start(const std::vector<std::strin
   if (pid < 0) return nullptr;
   int end_descriptor = end_descriptor_or_end_group(pid);
   if (end_descriptor < 0) return nullptr;
+  add_run_helper(pid);
   return std::unique_ptr<HelperProcess>(new HelperProcess(pid, end_descriptor));
 }
 
 bool HelperProcess::ended() { return reaped_ || readable_within(end_descriptor_, 0); }
 
 void HelperProcess::reap() {
+  remove_run_helper(pid_);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;
@@ -46,6 +50,7 @@ void HelperProcess::reap() {
 void HelperProcess::end() {
   if (reaped_) return;
   ::kill(-pid_, SIGTERM);
+  ::kill(-pid_, SIGCONT);  // a stopped group takes its SIGTERM
   readable_within(end_descriptor_, grace_ms);
   ::kill(-pid_, SIGKILL);
   reap();

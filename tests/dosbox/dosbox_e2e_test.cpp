@@ -1246,5 +1246,32 @@ TEST_F(PrivateDisplayE2E, EveryEndingTakesTheServerAndItsFilesAlong) {
   expect_nothing_left();
 }
 
+// A stop during a run on the private server stops the whole run (DOSBox,
+// Xvfb, zkpicture), so nothing of it goes on while the menu is stopped; a
+// continue lets it all go on, and the run still ends as it should.
+TEST_F(PrivateDisplayE2E, AStopStopsTheWholeRunAndAContinueGoesOn) {
+  install("HANG.EXE", "zandorik.exe");
+  Terminal term = start(private_display());
+  start_game(term, "forest");
+  ASSERT_TRUE(wait_until_running(term, "the game"));
+  std::vector<pid_t> running = dosbox.run_processes();
+  ASSERT_EQ(running.size(), 3u);  // DOSBox, Xvfb, zkpicture
+
+  term.send_signal(SIGTSTP);
+  ASSERT_TRUE(term.wait_for_stop());
+  for (pid_t pid : running) {
+    EXPECT_TRUE(term.wait_for([&] { return dos_test::process_state(pid) == 'T'; }, "stopped")) << pid;
+  }
+  term.send_signal(SIGCONT);
+  for (pid_t pid : running) {
+    EXPECT_TRUE(term.wait_for([&] { return dos_test::process_state(pid) != 'T'; }, "going on")) << pid;
+  }
+  term.send("\x1d");
+  ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
+  EXPECT_TRUE(dosbox.run_processes().empty());
+  leave(term);
+  expect_nothing_left();
+}
+
 }  // namespace
 }  // namespace zk::e2e

@@ -172,6 +172,20 @@ class HeadlessDosbox {
   // Every process of a run under our TMPDIR: DOSBox, and on the private
   // X server Xvfb (whose cookie file is named on its command line) and
   // zkpicture (which has it in its environment).
+  // A file of /proc/<pid>: empty once the process has gone, even while it
+  // is read (the read fails then, which the stream turns into a throw).
+  static std::string proc_file_of(const fs::path& path) {
+    std::string text;
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return text;
+  }
+
   std::vector<pid_t> run_processes() const {
     std::vector<pid_t> found;
     std::error_code error;
@@ -180,9 +194,7 @@ class HeadlessDosbox {
       std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       for (const char* part : {"cmdline", "environ"}) {
-        std::ifstream in(entry.path() / part, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find(mark) != std::string::npos) {
+        if (proc_file_of(entry.path() / part).find(mark) != std::string::npos) {
           found.push_back(static_cast<pid_t>(std::stol(name)));
           break;
         }

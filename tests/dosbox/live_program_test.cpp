@@ -60,6 +60,29 @@ class LiveProgramTest : public ::testing::Test {
   ProgramScreen start = program_screen_of(fake.screen());
 };
 
+// A mouse report's place becomes the pointer's place on the picture: the
+// middle of its cell where the terminal reports cells, the middle of its
+// pixel where it reports pixels (1016) of the cells' size it gave; places
+// off the screen are its edge.
+TEST(PointerFraction, CellsGoToTheirMiddleAndPixelsToTheirOwnPlace) {
+  struct Case {
+    int place;
+    int cells;
+    int cell_pixels;
+    std::uint16_t fraction;
+  };
+  for (const Case c : {Case{1, 80, 0, 409}, Case{40, 80, 0, 32358}, Case{80, 80, 0, 65126},
+                       Case{0, 80, 0, 409}, Case{81, 80, 0, 65126}, Case{13, 25, 0, 32768},
+                       // 80 cells of 10 pixels: pixel 1 is the picture's first of 800
+                       Case{1, 80, 10, 40}, Case{400, 80, 10, 32727}, Case{401, 80, 10, 32808},
+                       Case{800, 80, 10, 65495}, Case{900, 80, 10, 65495}, Case{-3, 80, 10, 40},
+                       // the same place in cells and in pixels of 20-pixel rows
+                       Case{5, 25, 0, 11796}, Case{90, 25, 20, 11730}}) {
+    EXPECT_EQ(pointer_fraction(c.place, c.cells, c.cell_pixels), c.fraction)
+        << c.place << " of " << c.cells << " cells of " << c.cell_pixels;
+  }
+}
+
 TEST_F(LiveProgramTest, AnUpdateIsDrawnWhenItIsWholeInOneFrame) {
   LiveProgram live(&listener, nullptr, start, LiveScreen{true, nullptr, "zandorik.exe"});
   connect(live);

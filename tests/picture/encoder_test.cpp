@@ -549,3 +549,78 @@ TEST(OddSizes, EveryCellIsDrawnWhateverTheSizes) {
 
 }  // namespace
 }  // namespace zk::picture
+
+namespace zk::picture {
+namespace {
+
+// A picture of blocks of the 16 colours in all sizes, so that cells edges
+// fall inside and between them.
+Picture random_blocks(int width, int height, std::uint32_t seed) {
+  Picture picture(width, height);
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int x = static_cast<int>(seed >> 8) % width;
+    seed = seed * 1664525u + 1013904223u;
+    const int y = static_cast<int>(seed >> 8) % height;
+    seed = seed * 1664525u + 1013904223u;
+    const int w = 1 + static_cast<int>(seed >> 8) % 40;
+    const int h = 1 + static_cast<int>(seed >> 12) % 30;
+    picture.fill({x, y, std::min(w, width - x), std::min(h, height - y)}, ega[(seed >> 20) % 16]);
+  }
+  return picture;
+}
+
+// The cells under the damage are chosen again one by one, each from its
+// own pixels, with cells seen before taken from memory: drawn in pieces as
+// the damage comes, the screen shows what one drawing of the whole frame
+// shows, cell for cell. Where the frame needs no scaling (640x200), that is
+// what libchafa chooses on a canvas of the whole screen; elsewhere the
+// frame is averaged onto the cells by their areas, where libchafa's own
+// scaler rounds its own way and interpolates the doubled 320-pixel rows.
+TEST(CellUpdates, CellsChosenOneByOneAreTheCellsOfTheWholeFrame) {
+  auto same = [](const CellScreen& a, const CellScreen& b) -> ::testing::AssertionResult {
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const test::ShownCell x = a.cell(column, row);
+        const test::ShownCell y = b.cell(column, row);
+        if (!(x.glyph == y.glyph && x.bg == y.bg && (x.glyph == U' ' || x.fg == y.fg))) {
+          return ::testing::AssertionFailure() << "cell " << column << "," << row;
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  };
+  for (const Colours colours : {Colours::direct, Colours::indexed256, Colours::indexed16}) {
+    for (const FrameSize size : {FrameSize{640, 350}, FrameSize{640, 200}, FrameSize{720, 348},
+                                 FrameSize{320, 200}}) {
+      const std::string what = std::to_string(static_cast<int>(colours)) + " " +
+                               std::to_string(size.width) + "x" + std::to_string(size.height);
+      Picture picture = random_blocks(size.width, size.height, 11);
+      Encoder encoder(terminal_for(Output::cells, colours));
+      CellScreen screen(80, 25);
+      screen.feed(encoder.update(picture.frame(), {}));
+      const Picture second = random_blocks(size.width, size.height, 12);
+      for (int part = 0; part < 4; ++part) {
+        const Rect damage[] = {{part * size.width / 4 + 1, part * size.height / 8 + 1,
+                                size.width / 4 + 3, size.height / 3}};
+        for (int y = damage[0].y; y < std::min(damage[0].y + damage[0].height, size.height); ++y)
+          for (int x = damage[0].x; x < std::min(damage[0].x + damage[0].width, size.width); ++x)
+            picture.pixels[static_cast<std::size_t>(y * size.width + x)] = second.at(x, y);
+        screen.feed(encoder.update(picture.frame(), damage));
+      }
+      Encoder fresh(terminal_for(Output::cells, colours));
+      CellScreen whole(80, 25);
+      whole.feed(fresh.update(picture.frame(), {}));
+      EXPECT_TRUE(same(screen, whole)) << what;
+      if (size.height == 200 && size.width == 640) {
+        Encoder whole_canvas(terminal_for(Output::cells, colours), Encoders::chafa_only);
+        CellScreen reference(80, 25);
+        reference.feed(whole_canvas.update(picture.frame(), {}));
+        EXPECT_TRUE(same(screen, reference)) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zk::picture

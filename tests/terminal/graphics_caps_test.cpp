@@ -148,8 +148,8 @@ TEST(GraphicsCaps, NoAnswerAtAllMeansCells) {
 
 TEST(GraphicsQuestion, AsksKittyWhereItIsHarmlessAndTheDeviceAttributesLast) {
   EXPECT_EQ(graphics_question(true, true),
-            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c");
-  EXPECT_EQ(graphics_question(false, false), "\x1b[c");
+            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?1016$p\x1b[c");
+  EXPECT_EQ(graphics_question(false, false), "\x1b[?1016$p\x1b[c");
   EXPECT_TRUE(graphics_may_ask_kitty("xterm-256color"));
   EXPECT_TRUE(graphics_may_ask_kitty("xterm-kitty"));
   for (const char* term : {"linux", "screen", "screen-256color", "tmux-256color"}) {
@@ -236,6 +236,53 @@ TEST(GraphicsReplies, AnAnswerSplitAcrossReadsIsTaken) {
   ASSERT_TRUE(replies.has_value());
   EXPECT_TRUE(kitty_answered_ok(replies->kitty));
   EXPECT_TRUE(device_attributes_say_sixel(replies->device_attributes));
+}
+
+// DECRQM's answer for mouse reports in pixels (ESC [ ? 1016 ; Ps $ y)
+// is taken whole: its '$' does not end it as it ends rxvt's Shift keys,
+// which would leave its 'y' typed.
+TEST(GraphicsReplies, TheMousePixelsAnswerIsTakenWholeAndNoKeys) {
+  struct Case {
+    const char* answer;
+    int mode;
+  };
+  for (const Case c : {Case{"\x1b[?1016;1$y", 1}, Case{"\x1b[?1016;2$y", 2}, Case{"\x1b[?1016;0$y", 0},
+                       Case{"\x1b[?1016;4$y", 4}}) {
+    KeyDecoder decoder(delay, true);
+    decoder.expect_graphics_replies();
+    EXPECT_EQ(decode(decoder, std::string("a") + c.answer + "b\x1b[?62;4c", 1000), (std::vector<int>{'a', 'b'}))
+        << c.answer + 1;
+    const std::optional<GraphicsReplies> replies = decoder.take_graphics_replies();
+    ASSERT_TRUE(replies.has_value());
+    EXPECT_EQ(replies->mouse_pixels_mode, c.mode) << c.answer + 1;
+  }
+  // Unasked, it is no key either; and rxvt's Shift+Insert still is one.
+  KeyDecoder decoder(delay, true);
+  EXPECT_EQ(decode(decoder, "\x1b[?1016;2$y", 1000), (std::vector<int>{}));
+  EXPECT_EQ(decode(decoder, "\x1b[2$", 2000), (std::vector<int>{0, 82}));
+  // No answer: -1.
+  decoder.expect_graphics_replies();
+  EXPECT_EQ(decode(decoder, "\x1b[?62;4c", 3000), (std::vector<int>{}));
+  EXPECT_EQ(decoder.take_graphics_replies()->mouse_pixels_mode, -1);
+}
+
+// Positions in pixels only where the terminal has them (1 set or 2 reset)
+// and the cell size is known to map them.
+TEST(GraphicsCaps, TheMouseInPixelsWhereTheTerminalHasItAndTheCellSizeIsKnown) {
+  struct Case {
+    int mode;
+    bool cell_known;
+    bool pixels;
+  };
+  for (const Case c : {Case{1, true, true}, Case{2, true, true}, Case{0, true, false}, Case{3, true, false},
+                       Case{4, true, false}, Case{-1, true, false}, Case{2, false, false}}) {
+    GraphicsReplies replies;
+    replies.device_attributes = "62;22";
+    replies.mouse_pixels_mode = c.mode;
+    if (c.cell_known) replies.cell_size = "6;20;10";
+    TerminalFacts f = facts("xterm-256color", "", 256, false, {0, 0});
+    EXPECT_EQ(graphics_caps(replies, f).mouse_pixels, c.pixels) << c.mode << " " << c.cell_known;
+  }
 }
 
 TEST(GraphicsReplies, ReportsNobodyAskedForAreNoKeysEither) {

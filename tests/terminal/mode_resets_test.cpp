@@ -51,6 +51,7 @@ const Mode modes[] = {
     {"MouseMoves", "\033[?1003l", false},
     {"MouseSgr", "\033[?1006l", false},
     {"MouseUrxvt", "\033[?1015l", false},
+    {"MousePixels", "\033[?1016l", false},
     {"FocusReports", "\033[?1004l", false},
     {"BracketedPaste", "\033[?2004l", false},
     {"AsciiInG0", "\033(B", false},

@@ -265,22 +265,30 @@ TEST(TerminalSession, TheTerminalIsAskedWhatItDrawsAndTheKeysAroundTheAnswerStay
     const std::vector<std::string> expected{"--output=kitty", "--colours=256", "--glyphs=sextants",
                                             "--cell=10x20", "--window-rows=25"};
     report(results, arguments == expected ? 1 : 0);
+    // It said it reports the mouse in pixels: they are turned on with the
+    // mouse, and its positions come in pixels of its 10x20 cells.
+    const MousePositions positions = platform().display->report_mouse_and_releases(true);
+    report(results, positions.cell_width * 100 + positions.cell_height);
     for (int key = getch(); key != 'q'; key = getch()) report(results, key);
+    platform().display->report_mouse_and_releases(false);
     stop_terminal();
     return 0;
   });
   ASSERT_TRUE(pty.wait_for("ready"));
   // The question: kitty's graphics query, the cell size (the pty gives no
-  // pixels), the device attributes last.
-  ASSERT_TRUE(pty.wait_for("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[c"));
+  // pixels), the mouse in pixels, the device attributes last.
+  ASSERT_TRUE(pty.wait_for("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[?1016$p\033[c"));
   pty.type("x");
   pty.type("\033_Gi=31;OK\033\\");
   pty.type("\033[6;20;10t");
+  pty.type("\033[?1016;2$y");
   pty.type("y\033[?65;4;6;18;22c");
-  ASSERT_TRUE(pty.wait_for_reports(1));
+  ASSERT_TRUE(pty.wait_for("\033[?1000h\033[?1003h\033[?1006h\033[?1016h"));
+  ASSERT_TRUE(pty.wait_for_reports(2));
   pty.type("q");
+  ASSERT_TRUE(pty.wait_for("\033[?1016l"));
   EXPECT_EQ(pty.finish(), 0);
-  EXPECT_EQ(pty.reports(), (std::vector<int>{1, 'x', 'y'}));
+  EXPECT_EQ(pty.reports(), (std::vector<int>{1, 1020, 'x', 'y'}));
 }
 
 TEST(TerminalSession, RedirectedInputGivesItsBytesAndThenEnds) {
