@@ -51,10 +51,12 @@ constexpr auto frame_interval = std::chrono::milliseconds(33);
 // The most a frame read at once: the private server's whole screen.
 constexpr int largest_width = 1024;
 constexpr int largest_height = 768;
-// Keys typed before DOSBox's window is there wait for it, as many as a
-// PC's keyboard buffer holds (each key a press and a release, with
-// modifiers).
-constexpr std::size_t waiting_events_room = 64;
+// Keys, moves and clicks that come before DOSBox's window is there (a
+// click right after the program started, on a busy machine) wait for it,
+// in the order they came: as many as a PC's keyboard buffer holds four
+// times over (each key a press and a release, with modifiers). Moves in a
+// row wait as the last of them.
+constexpr std::size_t waiting_events_room = 256;
 // zkmenu's messages are a few bytes each.
 constexpr std::size_t longest_input_payload = 16;
 
@@ -224,8 +226,24 @@ class Picture {
     // Keys go to the program's window whatever the pointer does.
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_.id, XCB_CURRENT_TIME);
     whole_window_changed();
-    for (const xserver::KeyEvent& key : waiting_keys_) inject_key(key);
-    waiting_keys_.clear();
+    std::deque<xserver::Message> waiting;
+    waiting.swap(waiting_input_);
+    for (const xserver::Message& message : waiting) act_on(message);
+  }
+
+  // Input that came before the window: kept for it, in order.
+  void keep_for_window(const xserver::Message& message) {
+    if (message.type == xserver::message_type::pointer && !waiting_input_.empty() &&
+        waiting_input_.back().type == xserver::message_type::pointer) {
+      waiting_input_.back() = message;
+    } else if (waiting_input_.size() < waiting_events_room) {
+      waiting_input_.push_back(message);
+    }
+  }
+
+  static bool is_input(char type) {
+    return type == xserver::message_type::key || type == xserver::message_type::pointer ||
+           type == xserver::message_type::button;
   }
 
   void whole_window_changed() {
@@ -288,6 +306,10 @@ class Picture {
   }
 
   void act_on(const xserver::Message& message) {
+    if (is_input(message.type) && window_.id == XCB_NONE) {
+      keep_for_window(message);
+      return;
+    }
     switch (message.type) {
       case xserver::message_type::show:
         showing_ = true;
@@ -299,13 +321,7 @@ class Picture {
         write_all(STDOUT_FILENO, xserver::encode_message(xserver::message_type::hidden));
         break;
       case xserver::message_type::key:
-        if (std::optional<xserver::KeyEvent> key = xserver::decode_key(message.payload)) {
-          if (window_.id != XCB_NONE) {
-            inject_key(*key);
-          } else if (waiting_keys_.size() < waiting_events_room) {
-            waiting_keys_.push_back(*key);
-          }
-        }
+        if (std::optional<xserver::KeyEvent> key = xserver::decode_key(message.payload)) inject_key(*key);
         break;
       case xserver::message_type::pointer:
         if (std::optional<xserver::PointerEvent> pointer = xserver::decode_pointer(message.payload)) move_pointer(*pointer);
@@ -414,7 +430,7 @@ class Picture {
   xcb_damage_damage_t damage_ = 0;
   std::vector<std::uint32_t> frame_;
   std::vector<picture::Rect> changed_;
-  std::deque<xserver::KeyEvent> waiting_keys_;
+  std::deque<xserver::Message> waiting_input_;
   bool showing_ = false;
   Clock::time_point next_frame_{};
 };

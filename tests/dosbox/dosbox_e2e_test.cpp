@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -997,15 +999,33 @@ class PrivateDisplayE2E : public DosboxE2E {
     if (!dos_test::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   }
 
-  // The private server's socket (abstract, or a file) and lock file of
-  // display `name` (":N"): none of them may outlive the run.
-  static bool display_left(const std::string& name) {
+  // The sockets (abstract, or files) that listen for display `name`
+  // (":N"), by their inodes: another test's server may take the same
+  // number once this run's has gone, but never the same socket.
+  static std::set<std::string> display_sockets(const std::string& name) {
     std::string number = name.substr(1);
-    if (fs::exists("/tmp/.X11-unix/X" + number) || fs::exists("/tmp/.X" + number + "-lock")) return true;
+    std::set<std::string> inodes;
     std::ifstream sockets("/proc/net/unix");
     std::string line;
     while (std::getline(sockets, line)) {
-      if (line.size() >= number.size() + 17 && line.ends_with("@/tmp/.X11-unix/X" + number)) return true;
+      if (!line.ends_with("/tmp/.X11-unix/X" + number)) continue;
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 7 && fields >> field; ++i) {
+      }
+      inodes.insert(field);  // the seventh field, Inode
+    }
+    return inodes;
+  }
+
+  // Whether anything of the private server of display `name` outlived its
+  // run: one of the sockets it had while it ran (`sockets`), or a socket
+  // file or lock file of its number.
+  static bool display_left(const std::string& name, const std::set<std::string>& sockets) {
+    std::string number = name.substr(1);
+    if (fs::exists("/tmp/.X11-unix/X" + number) || fs::exists("/tmp/.X" + number + "-lock")) return true;
+    for (const std::string& inode : display_sockets(name)) {
+      if (sockets.contains(inode)) return true;
     }
     return false;
   }
@@ -1082,7 +1102,8 @@ TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
   }();
   std::optional<std::string> display = private_display_name();
   ASSERT_TRUE(display.has_value());
-  EXPECT_TRUE(display_left(*display)) << "the private server is not there while the program runs";
+  std::set<std::string> sockets = display_sockets(*display);
+  EXPECT_FALSE(sockets.empty()) << "the private server is not there while the program runs";
   // A resize draws the screen anew: the picture comes back over it.
   term.resize(100, 30);
   ASSERT_TRUE(term.wait_for([&] { return !all_bars_shown(); }, "the screen drawn anew", 5000ms));
@@ -1100,7 +1121,7 @@ TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
   term.send(" ");
   leave(term);
   expect_nothing_left();
-  EXPECT_FALSE(display_left(*display)) << "the private server left its socket or lock";
+  EXPECT_FALSE(display_left(*display, sockets)) << "the private server left its socket or lock";
 }
 
 // A program with its own int 9 handler gets the presses and releases a PC
@@ -1212,6 +1233,7 @@ TEST_F(PrivateDisplayE2E, EveryEndingTakesTheServerAndItsFilesAlong) {
   install("HANG.EXE", "zandorik.exe");
   install("TAIL.EXE", "vindrel.exe");
   std::string first_display;
+  std::set<std::string> first_sockets;
   {
     Terminal term = start(private_display());
     start_game(term, "forest");
@@ -1219,11 +1241,13 @@ TEST_F(PrivateDisplayE2E, EveryEndingTakesTheServerAndItsFilesAlong) {
     std::optional<std::string> display = private_display_name();
     ASSERT_TRUE(display.has_value());
     first_display = *display;
+    std::set<std::string> sockets = display_sockets(first_display);
+    EXPECT_FALSE(sockets.empty());
     EXPECT_EQ(dosbox.run_processes().size(), 3u);  // DOSBox, Xvfb, zkpicture
     term.send("\x1d");
     ASSERT_TRUE(wait_for_menu(term, dosbox_timeout));
     EXPECT_TRUE(dosbox.run_processes().empty());
-    EXPECT_FALSE(display_left(first_display));
+    EXPECT_FALSE(display_left(first_display, sockets));
     fs::remove(game / "RUNNING");
 
     start_game(term, "forest");
@@ -1233,11 +1257,13 @@ TEST_F(PrivateDisplayE2E, EveryEndingTakesTheServerAndItsFilesAlong) {
     display = private_display_name();
     ASSERT_TRUE(display.has_value());
     first_display = *display;
+    first_sockets = display_sockets(first_display);
+    EXPECT_FALSE(first_sockets.empty());
     term.send_signal(SIGKILL);
     EXPECT_EQ(term.wait_exit(), 128 + SIGKILL);
     for (pid_t pid : running) EXPECT_TRUE(dos_test::process_ends(pid)) << pid << " outlived the menu";
   }
-  EXPECT_FALSE(display_left(first_display));
+  EXPECT_FALSE(display_left(first_display, first_sockets));
   EXPECT_EQ(dosbox.leftover_directories().size(), 1u);
 
   Terminal term = start(private_display());
