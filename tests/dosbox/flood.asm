@@ -46,7 +46,7 @@ start:
         mov word [number], 1
 %ifdef MIXED
         mov dx, begin_name
-        call mark
+        call touch_file
 %endif
 .line:
         cmp byte [slow], 0
@@ -115,7 +115,7 @@ start:
         jbe .line
 %ifdef MARK_END
         mov dx, mark_name
-        call mark
+        call touch_file
 %endif
         xor ah, ah
         int 16h
@@ -189,18 +189,6 @@ begin_name      db 'FLOOD.BEG', 0
 %endif
 
 %ifdef MARK_END
-; Creates the file named at DX (empty) and closes it; where DOS cannot, no mark.
-mark:
-        mov ah, 3Ch
-        xor cx, cx
-        int 21h
-        jc .done
-        mov bx, ax
-        mov ah, 3Eh
-        int 21h
-.done:
-        ret
-
 mark_name       db 'FLOOD.END', 0
 %endif
 
@@ -215,6 +203,8 @@ line            db 'Flood line NNN '
                 db 13, 10
 line_length     equ $ - line
 number          dw 0
+
+%include "test_routines.inc"
 
         times 256 db 0
 stack_top:
