@@ -52,19 +52,10 @@ start:
         mov dx, 3CEh
         mov ax, 0001h
         out dx, ax
-        mov ah, 3Ch
-        xor cx, cx
         mov dx, log_name
-        int 21h
-        jc .end
-        mov bx, ax
-        mov ah, 40h
         mov cx, 2
-        mov dx, frames
-        int 21h
-        mov ah, 3Eh
-        int 21h
-.end:
+        mov si, frames
+        call write_file
         mov ax, 0003h
         int 10h
         mov ax, 4C00h

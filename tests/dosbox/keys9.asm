@@ -32,19 +32,10 @@ start:
         mov ax, 2509h
         int 21h
         pop ds
-        mov ah, 3Ch
-        xor cx, cx
         mov dx, log_name
-        int 21h
-        jc .end
-        mov bx, ax
-        mov ah, 40h
         mov cx, [count]
-        mov dx, bytes
-        int 21h
-        mov ah, 3Eh
-        int 21h
-.end:
+        mov si, bytes
+        call write_file
         mov ax, 4C09h
         int 21h
 

@@ -33,19 +33,10 @@ start:
         jz .ask
         mov [position], cx
         mov [position + 2], dx
-        mov ah, 3Ch
-        xor cx, cx
         mov dx, log_name
-        int 21h
-        jc .end
-        mov bx, ax
-        mov ah, 40h
         mov cx, 4
-        mov dx, position
-        int 21h
-        mov ah, 3Eh
-        int 21h
-.end:
+        mov si, position
+        call write_file
         mov ax, 0003h
         int 10h
         mov ax, 4C21h
