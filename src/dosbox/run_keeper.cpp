@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string_view>
+
+#include "io/descriptors.h"
 
 namespace zk::dosbox {
 
@@ -32,11 +35,7 @@ bool read_number(int descriptor, std::int32_t& number) {
 }
 
 bool write_number(int descriptor, std::int32_t number) {
-  ssize_t count = 0;
-  do {
-    count = ::write(descriptor, &number, sizeof number);
-  } while (count < 0 && errno == EINTR);
-  return count == static_cast<ssize_t>(sizeof number);
+  return write_all(descriptor, std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
 }
 
 void pause_briefly() {
