@@ -102,15 +102,14 @@ class TtyReader {
   // The answers to the palette question and the cursor question after it
   // that the display has just sent: whether the palette's came first.
   bool await_palette_answer() {
-    if (hung_up_) return false;
-    decoder_.expect_palette_answer();
-    decoder_.expect_cursor_report();
     int answered_before = decoder_.palette_answers();
-    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
-    for (;;) {
-      if (decoder_.take_cursor_report()) return decoder_.palette_answers() > answered_before;
-      if (hung_up_ || !wait_and_read(deadline)) return false;
-    }
+    std::optional<CursorReport> report = await(
+        [this] {
+          decoder_.expect_palette_answer();
+          decoder_.expect_cursor_report();
+        },
+        [this] { return decoder_.take_cursor_report(); });
+    return report && decoder_.palette_answers() > answered_before;
   }
 
   // The answer to the cursor question the display has just sent.
