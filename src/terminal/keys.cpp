@@ -266,29 +266,25 @@ class TerminalAnswers final : public TerminalInput {
   TerminalAnswers(int tty, TerminalDisplay& display) : reader_(tty, display) {}
 
   std::optional<CursorPosition> await_cursor_position() override {
-    std::optional<CursorPosition> answer = reader_.await_cursor_position();
-    while (reader_.decoder().next_code()) {
-    }
-    return answer;
+    return without_keys(reader_.await_cursor_position());
   }
-
-  bool await_palette_answer() override {
-    bool answered = reader_.await_palette_answer();
-    while (reader_.decoder().next_code()) {
-    }
-    return answered;
-  }
-
+  bool await_palette_answer() override { return without_keys(reader_.await_palette_answer()); }
   std::optional<GraphicsReplies> await_graphics_replies() override {
-    std::optional<GraphicsReplies> answer = reader_.await_graphics_replies();
-    while (reader_.decoder().next_code()) {
-    }
-    return answer;
+    return without_keys(reader_.await_graphics_replies());
   }
 
   void drop_typed() override { reader_.drop_typed(); }
 
  private:
+  // The keys typed while the answer was awaited are dropped: they are not
+  // input.
+  template <typename Answer>
+  Answer without_keys(Answer answer) {
+    while (reader_.decoder().next_code()) {
+    }
+    return answer;
+  }
+
   TtyReader reader_;
 };
 
