@@ -204,6 +204,9 @@ class Graphics:
         term.quiet(0.3)
         term.send(b" ")
         term.quiet(0.3)
+        self.leave_menu(term)
+
+    def leave_menu(self, term):
         term.send(b"x")
         term.quiet(0.3)
         term.close()
@@ -273,9 +276,7 @@ class Graphics:
                      for pid, before in zip(helpers, each_before)},
         }
         term.quiet(0.3)
-        term.send(b"x")
-        term.quiet(0.3)
-        term.close()
+        self.leave_menu(term)
 
     def rest(self, label, term_name, sixel):
         term, game, _ = self.start_run("INVERT.EXE", term_name, sixel)

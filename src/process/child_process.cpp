@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process/ending.h"
@@ -168,6 +170,20 @@ bool is_executable_file(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0111) != 0 &&
          ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> along_path(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::string_view entries = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (;;) {
+    std::size_t end = entries.find(':');
+    std::string_view entry = entries.substr(0, end);
+    std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/" +
+                            std::string(name);
+    if (is_executable_file(candidate)) return candidate;
+    if (end == std::string_view::npos) return std::nullopt;
+    entries.remove_prefix(end + 1);
+  }
 }
 
 pid_t start_child(const std::string& path, const std::vector<std::string>& argv, const ChildSetup& setup) {

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zk {
@@ -31,6 +33,10 @@ struct ChildSetup {
 // An ordinary file this user may run. Root may run anything with some
 // execute bit; access() alone says yes to root for a file with none.
 bool is_executable_file(const std::string& path);
+
+// `name` as execvp looks it up: each PATH entry in turn, an empty one being
+// the current directory; nullopt where no entry has it as an executable file.
+std::optional<std::string> along_path(std::string_view name);
 
 // Starts `path` with `argv` (argument 0 first) and returns once it runs
 // (its exec done): its pid, or -1 with errno saying why it could not be

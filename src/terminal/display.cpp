@@ -28,6 +28,11 @@ namespace zk::terminal {
 
 namespace {
 
+// The kitty keyboard flags popped, and the mouse reports off, in the
+// reverse of the order they went on in.
+constexpr const char* kitty_flags_popped = "\x1b[<u";
+constexpr const char* mouse_reports_off = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+
 class TtyDisplay final : public TerminalDisplay {
  public:
   TtyDisplay(const TtyModes& modes, Capabilities capabilities, bool utf8)
@@ -271,7 +276,7 @@ MousePositions TtyDisplay::report_mouse_and_releases(bool on) {
   if (on) {
     send(std::string("\x1b[?1000h\x1b[?1003h\x1b[?1006h") + (pixels ? "\x1b[?1016h" : "") + "\x1b[>11u");
   } else {
-    send(std::string("\x1b[<u") + (pixels ? "\x1b[?1016l" : "") + "\x1b[?1006l\x1b[?1003l\x1b[?1000l");
+    send(std::string(kitty_flags_popped) + (pixels ? "\x1b[?1016l" : "") + mouse_reports_off);
   }
   return positions;
 }
@@ -332,7 +337,7 @@ void TtyDisplay::resume() {
 // kitty's flags where none were pushed changes nothing).
 std::string TtyDisplay::reset_bytes() const {
   std::string reset = capabilities_.attributes_off + capabilities_.line_drawing_off + capabilities_.cursor_normal;
-  if (capabilities_.speaks_ansi()) reset += "\x1b[<u\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+  if (capabilities_.speaks_ansi()) reset += std::string(kitty_flags_popped) + mouse_reports_off;
   return reset;
 }
 

@@ -94,12 +94,12 @@ EscapeSequence::Step EscapeSequence::done_with(std::optional<PcKey> key) {
 EscapeSequence::Step EscapeSequence::csi_byte(std::uint8_t byte) {
   if (byte == '[' && parameters_.empty()) {
     kind_ = Kind::csi_linux;
-  } else if (byte == '$' && !(!parameters_.empty() && parameters_[0] == '?')) {
+  } else if (byte == '$' && !parameters_.starts_with('?')) {
     // rxvt ends Shift+key sequences with '$', which is otherwise an
     // intermediate byte, as in a reply (ESC [ ? 1016 ; 2 $ y): kept there.
     return finish_csi(byte);
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    const bool reply = !parameters_.empty() && parameters_[0] == '?';
+    const bool reply = parameters_.starts_with('?');
     if (parameters_.size() < (reply ? reply_parameter_room : parameter_room)) {
       parameters_ += static_cast<char>(byte);
     } else {
@@ -125,7 +125,7 @@ EscapeSequence::Step EscapeSequence::finish_csi(std::uint8_t final_byte) {
   // program run from the menu may leave switched on, urxvt's mouse
   // (ESC [ b;x;y M) and focus (ESC [ I, ESC [ O), end in letters no key
   // uses, and go below like any unknown sequence.
-  if (!parameters_.empty() && parameters_[0] == '<' && (final_byte == 'M' || final_byte == 'm')) {
+  if (parameters_.starts_with('<') && (final_byte == 'M' || final_byte == 'm')) {
     return finish_sgr_mouse(final_byte);
   }
   bool kitty_key = final_byte == 'u' || parameters_.find(':') != std::string::npos;

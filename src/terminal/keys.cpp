@@ -102,15 +102,14 @@ class TtyReader {
   // The answers to the palette question and the cursor question after it
   // that the display has just sent: whether the palette's came first.
   bool await_palette_answer() {
-    if (hung_up_) return false;
-    decoder_.expect_palette_answer();
-    decoder_.expect_cursor_report();
     int answered_before = decoder_.palette_answers();
-    Instant deadline = std::chrono::steady_clock::now() + answer_patience;
-    for (;;) {
-      if (decoder_.take_cursor_report()) return decoder_.palette_answers() > answered_before;
-      if (hung_up_ || !wait_and_read(deadline)) return false;
-    }
+    std::optional<CursorReport> report = await(
+        [this] {
+          decoder_.expect_palette_answer();
+          decoder_.expect_cursor_report();
+        },
+        [this] { return decoder_.take_cursor_report(); });
+    return report && decoder_.palette_answers() > answered_before;
   }
 
   // The answer to the cursor question the display has just sent.
@@ -267,29 +266,25 @@ class TerminalAnswers final : public TerminalInput {
   TerminalAnswers(int tty, TerminalDisplay& display) : reader_(tty, display) {}
 
   std::optional<CursorPosition> await_cursor_position() override {
-    std::optional<CursorPosition> answer = reader_.await_cursor_position();
-    while (reader_.decoder().next_code()) {
-    }
-    return answer;
+    return without_keys(reader_.await_cursor_position());
   }
-
-  bool await_palette_answer() override {
-    bool answered = reader_.await_palette_answer();
-    while (reader_.decoder().next_code()) {
-    }
-    return answered;
-  }
-
+  bool await_palette_answer() override { return without_keys(reader_.await_palette_answer()); }
   std::optional<GraphicsReplies> await_graphics_replies() override {
-    std::optional<GraphicsReplies> answer = reader_.await_graphics_replies();
-    while (reader_.decoder().next_code()) {
-    }
-    return answer;
+    return without_keys(reader_.await_graphics_replies());
   }
 
   void drop_typed() override { reader_.drop_typed(); }
 
  private:
+  // The keys typed while the answer was awaited are dropped: they are not
+  // input.
+  template <typename Answer>
+  Answer without_keys(Answer answer) {
+    while (reader_.decoder().next_code()) {
+    }
+    return answer;
+  }
+
   TtyReader reader_;
 };
 

@@ -21,19 +21,6 @@ constexpr std::size_t cookie_bytes = 16;
 // DOSBox's scalers fit), at the depth zkpicture reads.
 constexpr const char* screen_geometry = "1024x768x24";
 
-std::optional<std::string> along_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view entries = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (;;) {
-    std::size_t end = entries.find(':');
-    std::string_view entry = entries.substr(0, end);
-    std::string candidate = (entry.empty() ? std::string(".") : std::string(entry)) + "/" + name;
-    if (is_executable_file(candidate)) return candidate;
-    if (end == std::string_view::npos) return std::nullopt;
-    entries.remove_prefix(end + 1);
-  }
-}
-
 std::optional<std::string> random_cookie() {
   std::array<char, cookie_bytes> random{};
   std::size_t filled = 0;

@@ -1124,55 +1124,68 @@ TEST_F(PrivateDisplayE2E, AnEgaProgramsColourBarsLandOnTheirCells) {
   EXPECT_FALSE(display_left(*display, sockets)) << "the private server left its socket or lock";
 }
 
-// A program with its own int 9 handler gets the presses and releases a PC
-// keyboard sends for what is typed in the terminal: Shift around a
-// capital, E0h before the grey cursor keys.
-TEST_F(PrivateDisplayE2E, AProgramsOwnKeyboardHandlerGetsPressesAndReleases) {
+// A program with its own int 9 handler (KEYS9.EXE, which logs what its
+// handler reads) gets the presses and releases a PC keyboard sends for
+// what is typed in the terminal.
+struct KeyboardHandlerCase {
+  const char* name;
+  void (*type)(Terminal&);
+  const char* expected;  // KEYS9.LOG
+  friend void PrintTo(const KeyboardHandlerCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PrivateDisplayKeyboardHandler : public PrivateDisplayE2E,
+                                      public ::testing::WithParamInterface<KeyboardHandlerCase> {};
+
+TEST_P(PrivateDisplayKeyboardHandler, GetsTheStrokesOfWhatIsTyped) {
   install("KEYS9.EXE", "zandorik.exe");
   Terminal term = start(private_display());
 
   start_game(term, "forest");
   ASSERT_TRUE(wait_until_running(term, "the game"));
-  term.send("a");
-  term.send("A");
-  term.send_key(Key::up);
-  term.send_key(Key::left);
-  term.send_key(Key::escape);
+  GetParam().type(term);
   ASSERT_TRUE(term.wait_for([&] { return game.exists("KEYS9.LOG"); }, "the keys' log", dosbox_timeout));
-  const std::string expected{"\x1e\x9e"                  // a
-                             "\x2a\x1e\x9e\xaa"          // Shift, a, Shift let go
-                             "\xe0\x48\xe0\xc8"          // Up (grey)
-                             "\xe0\x4b\xe0\xcb"          // Left (grey)
-                             "\x01\x81"};                // Esc
-  EXPECT_EQ(game.read("KEYS9.LOG"), expected);
+  EXPECT_EQ(game.read("KEYS9.LOG"), std::string(GetParam().expected));
   leave(term);
   expect_nothing_left();
 }
 
-// Where the terminal reports releases (the kitty keyboard protocol's event
-// types, which zkmenu asks for while the program runs), they go as they
-// come: a key held while another is pressed stays held, Shift is pressed
-// and let go when the user does. A plain press the terminal shortens to
-// its usual sequence (Up) is the press alone.
-TEST_F(PrivateDisplayE2E, KeyReleasesReportedByTheTerminalGoAsTheyCome) {
-  install("KEYS9.EXE", "zandorik.exe");
-  Terminal term = start(private_display());
-
-  start_game(term, "forest");
-  ASSERT_TRUE(wait_until_running(term, "the game"));
-  term.send("\x1b[97u\x1b[98u\x1b[97;1:3u\x1b[98;1:3u");                      // a, b down; a, b up
-  term.send("\x1b[57441;2u\x1b[97;2u\x1b[97;2:3u\x1b[57441;1:3u");           // Shift-a
-  term.send("\x1b[A\x1b[1;1:3A");                                              // Up
-  term.send("\x1b[27u\x1b[27;1:3u");                                           // Esc
-  ASSERT_TRUE(term.wait_for([&] { return game.exists("KEYS9.LOG"); }, "the keys' log", dosbox_timeout));
-  const std::string expected{"\x1e\x30\x9e\xb0"
-                             "\x2a\x1e\x9e\xaa"
-                             "\xe0\x48\xe0\xc8"
-                             "\x01\x81"};
-  EXPECT_EQ(game.read("KEYS9.LOG"), expected);
-  leave(term);
-  expect_nothing_left();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PrivateDisplayKeyboardHandler,
+    ::testing::Values(
+        // Keys as a terminal sends them, without releases: each goes as a
+        // press and its release, Shift around a capital, E0h before the grey
+        // cursor keys.
+        KeyboardHandlerCase{"AProgramsOwnKeyboardHandlerGetsPressesAndReleases",
+                            [](Terminal& term) {
+                              term.send("a");
+                              term.send("A");
+                              term.send_key(Key::up);
+                              term.send_key(Key::left);
+                              term.send_key(Key::escape);
+                            },
+                            "\x1e\x9e"              // a
+                            "\x2a\x1e\x9e\xaa"      // Shift, a, Shift let go
+                            "\xe0\x48\xe0\xc8"      // Up (grey)
+                            "\xe0\x4b\xe0\xcb"      // Left (grey)
+                            "\x01\x81"},            // Esc
+        // Where the terminal reports releases (the kitty keyboard protocol's
+        // event types, which zkmenu asks for while the program runs), they go
+        // as they come: a key held while another is pressed stays held, Shift
+        // is pressed and let go when the user does. A plain press the terminal
+        // shortens to its usual sequence (Up) is the press alone.
+        KeyboardHandlerCase{"KeyReleasesReportedByTheTerminalGoAsTheyCome",
+                            [](Terminal& term) {
+                              term.send("\x1b[97u\x1b[98u\x1b[97;1:3u\x1b[98;1:3u");             // a, b down; a, b up
+                              term.send("\x1b[57441;2u\x1b[97;2u\x1b[97;2:3u\x1b[57441;1:3u");  // Shift-a
+                              term.send("\x1b[A\x1b[1;1:3A");                                     // Up
+                              term.send("\x1b[27u\x1b[27;1:3u");                                  // Esc
+                            },
+                            "\x1e\x30\x9e\xb0"    // a, b down; a, b up
+                            "\x2a\x1e\x9e\xaa"    // Shift, a, Shift let go
+                            "\xe0\x48\xe0\xc8"    // Up (grey)
+                            "\x01\x81"}),         // Esc
+    zk::testing::by_name<KeyboardHandlerCase>);
 
 // A program that asks the BIOS for its keys (int 16h) gets every key of
 // the table with the scan code and character a PC gives, when the keys go
